@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+
+using namespace rc;
+
+namespace {
+void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+}  // namespace
+
+TEST(Math, EulerRoundTripsAndRotatesAxes) {
+    // Yaw 90 turns forward (+z) to the right (+x); pitch 90 turns forward down.
+    ExpectNear(Quaternion::Euler(0, 90, 0) * Vector3::forward(), Vector3::right());
+    ExpectNear(Quaternion::Euler(90, 0, 0) * Vector3::forward(), Vector3::down());
+    ExpectNear(Quaternion::Euler(0, 0, 90) * Vector3::right(), Vector3::up());
+    const Vector3 cases[] = {{10, 20, 30}, {0, 270, 0}, {350, 5, 0}, {45, 135, 300}};
+    for (const Vector3& e : cases) ExpectNear(Quaternion::Euler(e).eulerAngles(), e, 1e-2f);
+}
+
+TEST(Math, LookRotationFacesTheDirection) {
+    const Vector3 dirs[] = {{1, 0, 0}, {0, 0, -1}, {1, 1, 1}, {-3, 0.5f, 2}};
+    for (const Vector3& d : dirs) ExpectNear(Quaternion::LookRotation(d) * Vector3::forward(), d.normalized());
+}
+
+TEST(Math, DeltaAngleIsShortestSigned) {
+    EXPECT_FLOAT_EQ(Mathf::DeltaAngle(350, 10), 20);
+    EXPECT_FLOAT_EQ(Mathf::DeltaAngle(10, 350), -20);
+    EXPECT_FLOAT_EQ(Mathf::DeltaAngle(0, 180), 180);
+}
+
+TEST(Math, MatrixInverseUndoesTransform) {
+    Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(10, 20, 30), {2, 2, 2});
+    ExpectNear(m.inverse().MultiplyPoint3x4(m.MultiplyPoint3x4({4, 5, 6})), {4, 5, 6});
+}
+
+TEST(Random, SameSeedSameSequenceAndRangesHold) {
+    Random::InitState(42);
+    int first[8];
+    for (int& v : first) v = Random::Range(0, 1000);
+    Random::InitState(42);
+    for (int v : first) EXPECT_EQ(Random::Range(0, 1000), v);
+    for (int i = 0; i < 10000; ++i) {
+        int r = Random::Range(-3, 3);
+        ASSERT_GE(r, -3);
+        ASSERT_LT(r, 3);
+        float f = Random::Range(2.0f, 4.0f);
+        ASSERT_GE(f, 2.0f);
+        ASSERT_LE(f, 4.0f);
+    }
+    EXPECT_EQ(Random::Range(5, 5), 5);
+}
