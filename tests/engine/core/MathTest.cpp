@@ -54,3 +54,19 @@ TEST(Random, SameSeedSameSequenceAndRangesHold) {
     }
     EXPECT_EQ(Random::Range(5, 5), 5);
 }
+
+#include "engine/core/Texture2D.h"
+
+TEST(Texture2D, PngRoundTripAndBadDataKeepsTexture) {
+    Texture2D t(3, 2);
+    t.SetPixel(1, 1, Color(1, 0, 0, 1));
+    std::vector<uint8_t> png = t.EncodeToPNG();
+    ASSERT_FALSE(png.empty());
+    Texture2D u;
+    ASSERT_TRUE(u.LoadImage(png));
+    EXPECT_EQ(u.width(), 3);
+    EXPECT_EQ(u.GetPixel(1, 1), Color(1, 0, 0, 1));
+    const uint8_t junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    EXPECT_FALSE(u.LoadImage(junk));
+    EXPECT_EQ(u.width(), 3);
+}

@@ -1,0 +1,47 @@
+// A CPU-side RGBA8 image that the GUI draws and the renderer uploads; decodes and encodes PNG/JPEG.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace rc {
+
+class Texture2D {
+public:
+    Texture2D() = default;
+    Texture2D(int width, int height, std::string name = {});
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+
+    // Rows top to bottom, 4 bytes a pixel.
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    Color GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, const Color& c);
+    void Fill(const Color& c);
+
+    // Replaces the contents with a decoded PNG or JPEG. On bad data it returns false and
+    // leaves the texture as it was.
+    bool LoadImage(std::span<const uint8_t> encoded);
+    std::vector<uint8_t> EncodeToPNG() const;
+
+    // Bumped on every change so that the renderer knows to upload again.
+    uint32_t version() const { return version_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::string name_;
+    std::vector<uint8_t> pixels_;
+    uint32_t version_ = 0;
+};
+
+using TexturePtr = std::shared_ptr<Texture2D>;
+
+}  // namespace rc
