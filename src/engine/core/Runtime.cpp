@@ -1,0 +1,424 @@
+#include "engine/core/Runtime.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+namespace rc {
+
+namespace {
+Runtime* gCurrent = nullptr;
+}
+
+Runtime::Runtime() : previous_(gCurrent) { gCurrent = this; }
+
+Runtime::~Runtime() {
+    // Tear down like a quit: every object gets OnDisable/OnDestroy while the others still exist.
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    invokes_.clear();
+    std::vector<Ref<GameObject>> roots;
+    for (GameObject* o : objects_)
+        if (!o->transform().parent()) roots.emplace_back(o);
+    for (auto& o : roots)
+        if (o) DestroyTree(o.get());
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    owned_.clear();
+    if (gCurrent == this) gCurrent = previous_;
+}
+
+Runtime* Runtime::Current() { return gCurrent; }
+
+void Runtime::AddSystem(RuntimeSystem* s) {
+    if (s && std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
+}
+
+void Runtime::RemoveSystem(RuntimeSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+GameObject* Runtime::CreateObject(std::string name, GameObject* parent) {
+    auto obj = std::make_unique<GameObject>(std::move(name));
+    GameObject* raw = obj.get();
+    owned_.push_back(std::move(obj));
+    Register(raw, parent);
+    return raw;
+}
+
+void Runtime::Register(GameObject* obj, GameObject* parent) {
+    obj->runtime_ = this;
+    obj->scene_ = parent ? parent->scene_ : activeScene_;
+    objects_.push_back(obj);
+    if (parent) obj->transform().SetParent(&parent->transform(), false);
+}
+
+void Runtime::BeginBatch() { ++batchDepth_; }
+
+void Runtime::EndBatch() {
+    assert(batchDepth_ > 0);
+    if (--batchDepth_ > 0) return;
+    // Awake may create more objects (outside the batch now): take the list as it stands.
+    std::vector<Component*> pending;
+    pending.swap(pendingAwake_);
+    for (Component* c : pending)
+        if (!c->destroyPending_ && c->gameObject_->activeInHierarchy()) ActivateComponent(c);
+}
+
+void Runtime::ComponentAttached(Component* c) {
+    behaviours_.push_back(c);
+    if (batchDepth_ > 0) pendingAwake_.push_back(c);
+    else if (c->gameObject_->activeInHierarchy()) ActivateComponent(c);
+}
+
+void Runtime::ActivateComponent(Component* c) {
+    if (batchDepth_ > 0 && !c->awoken_) return;  // EndBatch will get to it
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+        if (c->destroyPending_ || !c->gameObject_->activeInHierarchy()) return;
+    }
+    if (c->enabled_ && !c->enabledCalled_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+void Runtime::DeactivateComponent(Component* c) {
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+}
+
+// --- the frame -------------------------------------------------------------------------------
+
+void Runtime::Frame(float unscaledDeltaTime) {
+    unscaledDeltaTime = std::max(0.0f, unscaledDeltaTime);
+    ++frameCount_;
+    Time::frameCount = frameCount_;
+    Time::unscaledDeltaTime = unscaledDeltaTime;
+    Time::unscaledTimeD += unscaledDeltaTime;
+    Time::unscaledTime = static_cast<float>(Time::unscaledTimeD);
+    Time::realtimeSinceStartup = Time::unscaledTime;
+    float dt = std::min(unscaledDeltaTime, Time::maximumDeltaTime) * std::max(0.0f, Time::timeScale);
+    Time::deltaTime = dt;
+    Time::timeD += dt;
+    Time::time = static_cast<float>(Time::timeD);
+    Time::timeSinceLevelLoad += dt;
+    fixedAccumulator_ += dt;
+
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame(unscaledDeltaTime);
+    RunStarts();
+    RunFixedSteps();
+    Time::deltaTime = dt;
+
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->Update();
+    }
+    RunInvokes();
+    RunRoutines();
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->LateUpdate();
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginGUI();
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->OnGUI();
+    }
+    for (size_t i = systems_.size(); i-- > 0;) systems_[i]->EndGUI();
+
+    for (size_t i = 0; i < delayed_.size();) {
+        if (!delayed_[i].obj) {
+            delayed_.erase(delayed_.begin() + static_cast<long>(i));
+        } else if (delayed_[i].due <= Time::timeD) {
+            RequestDestroy(delayed_[i].obj.get());
+            delayed_.erase(delayed_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    Sweep();
+    SceneManager::Tick();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
+    // Deferred work (scene loads) may queue more deferred work for the next frame.
+    std::vector<std::function<void()>> deferred;
+    deferred.swap(deferred_);
+    for (auto& fn : deferred) fn();
+}
+
+void Runtime::RunStarts() {
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (!c->started_ && c->enabledCalled_ && !c->destroyPending_) {
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
+void Runtime::RunFixedSteps() {
+    const double step = Time::fixedDeltaTime;
+    if (step <= 0) return;
+    Time::inFixedTimeStep = true;
+    Time::deltaTime = Time::fixedDeltaTime;
+    // The accumulator only holds clamped, scaled time, so catch-up is bounded by maximumDeltaTime.
+    while (fixedAccumulator_ + 1e-9 >= step) {
+        fixedAccumulator_ -= step;
+        Time::fixedTime += Time::fixedDeltaTime;
+        for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+            Component* c = behaviours_[i];
+            if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->FixedUpdate();
+        }
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(Time::fixedDeltaTime);
+    }
+    Time::inFixedTimeStep = false;
+}
+
+// --- timed calls and routines ----------------------------------------------------------------
+
+void Runtime::AddInvoke(Component* owner, std::function<void()> fn, float delay, float repeat) {
+    invokes_.push_back({owner, Ref<Component>(owner), std::move(fn), Time::timeD + std::max(0.0f, delay), repeat, invokeSeq_++});
+}
+
+void Runtime::CancelInvokes(Component* owner) {
+    for (auto& e : invokes_)
+        if (e.owner == owner) e.cancelled = true;
+}
+
+bool Runtime::HasInvokes(const Component* owner) const {
+    for (auto& e : invokes_)
+        if (e.owner == owner && !e.cancelled) return true;
+    return false;
+}
+
+void Runtime::RunInvokes() {
+    // Due calls run in due order (then in the order they were made). A call made by a call runs
+    // no earlier than the next frame, even with a zero delay.
+    const uint64_t seqLimit = invokeSeq_;
+    for (;;) {
+        InvokeEntry* next = nullptr;
+        for (auto& e : invokes_) {
+            if (e.cancelled || e.seq >= seqLimit || e.due > Time::timeD) continue;
+            if (!next || e.due < next->due || (e.due == next->due && e.seq < next->seq)) next = &e;
+        }
+        if (!next) break;
+        if (!next->alive || next->owner->destroyPending_) {
+            next->cancelled = true;
+            continue;
+        }
+        std::function<void()> fn = next->fn;  // the entry may move while fn runs
+        if (next->repeat > 0) {
+            next->due += next->repeat;
+            next->seq = invokeSeq_++;
+        } else {
+            next->cancelled = true;
+        }
+        fn();
+    }
+    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const InvokeEntry& e) { return e.cancelled; }),
+                   invokes_.end());
+}
+
+void Runtime::AddRoutine(Component* owner, Routine r) {
+    RoutineEntry e{owner, Ref<Component>(owner), r.release()};
+    Arm(e);
+    routines_.push_back(std::move(e));
+}
+
+void Runtime::Arm(RoutineEntry& e) {
+    WaitState& w = e.handle.promise().wait;
+    if (w.kind == WaitKind::Seconds) w.deadline = Time::timeD + w.duration;
+    else if (w.kind == WaitKind::RealSeconds) w.deadline = Time::unscaledTimeD + w.duration;
+}
+
+void Runtime::StopRoutines(Component* owner) {
+    for (auto& e : routines_)
+        if (e.owner == owner) e.dead = true;
+}
+
+void Runtime::RunRoutines() {
+    for (size_t i = 0, n = routines_.size(); i < n; ++i) {
+        RoutineEntry* e = &routines_[i];
+        if (e->dead || !e->alive || e->owner->destroyPending_) {
+            e->dead = true;
+            continue;
+        }
+        WaitState& w = e->handle.promise().wait;
+        bool ready = false;
+        switch (w.kind) {
+            case WaitKind::None:
+            case WaitKind::NextFrame: ready = true; break;
+            case WaitKind::Seconds: ready = Time::timeD + 1e-9 >= w.deadline; break;
+            case WaitKind::RealSeconds: ready = Time::unscaledTimeD + 1e-9 >= w.deadline; break;
+            case WaitKind::Until: ready = !w.until || w.until(); break;
+        }
+        if (!ready) continue;
+        w.kind = WaitKind::None;
+        w.until = nullptr;
+        Routine::Handle h = e->handle;
+        h.resume();  // may start routines: routines_ can reallocate
+        e = &routines_[i];
+        if (h.done()) e->dead = true;
+        else Arm(*e);
+    }
+    for (auto& e : routines_)
+        if (e.dead && e.handle) {
+            e.handle.destroy();
+            e.handle = {};
+        }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
+                    routines_.end());
+}
+
+// --- removal ---------------------------------------------------------------------------------
+
+void Runtime::RequestDestroy(GameObject* obj) {
+    if (!obj || obj->destroyPending_) return;
+    std::vector<Transform*> stack{&obj->transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        t->gameObject()->destroyPending_ = true;
+        for (Transform* c : t->children()) stack.push_back(c);
+    }
+    sweepNeeded_ = true;
+}
+
+void Runtime::RequestDestroy(Component* c) {
+    if (!c || c->destroyPending_) return;
+    c->destroyPending_ = true;
+    sweepNeeded_ = true;
+}
+
+void Runtime::DestroyDelayed(GameObject* obj, float delay) { delayed_.push_back({Ref<GameObject>(obj), Time::timeD + delay}); }
+
+void Runtime::DestroyImmediate(GameObject* obj) {
+    if (!obj || !obj->alive()) return;
+    RequestDestroy(obj);
+    DestroyTree(obj);
+}
+
+void Runtime::DestroyTree(GameObject* obj) {
+    // Children first go down with their parent; callbacks see the tree still linked.
+    for (Transform* c : std::vector<Transform*>(obj->transform().children())) DestroyTree(c->gameObject());
+    obj->destroyPending_ = true;
+    for (RuntimeSystem* s : systems_) s->OnObjectDestroyed(*obj);
+    for (size_t i = 0; i < obj->components_.size(); ++i) {
+        Component* c = obj->components_[i].get();
+        c->destroyPending_ = true;
+        DeactivateComponent(c);
+        if (c->awoken_) c->OnDestroy();
+    }
+    for (auto& c : obj->components_) {
+        StopRoutines(c.get());
+        CancelInvokes(c.get());
+        c->life()->alive = false;
+    }
+    Unlink(obj);
+}
+
+void Runtime::Unlink(GameObject* obj) {
+    if (Transform* p = obj->transform().parent()) {
+        auto& sib = p->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &obj->transform()), sib.end());
+        obj->transform().parent_ = nullptr;
+    }
+    obj->life()->alive = false;
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
+                                     [obj](Component* c) { return c->gameObject_ == obj; }),
+                      behaviours_.end());
+    pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(),
+                                       [obj](Component* c) { return c->gameObject_ == obj; }),
+                        pendingAwake_.end());
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), obj), objects_.end());
+    // Routines of the object's components may still sit in routines_ (marked dead); their frames
+    // are destroyed in RunRoutines or the destructor, before owned_ frees the object.
+    for (auto& r : routines_)
+        if (r.dead && r.handle && r.owner->gameObject_ == obj) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
+                    routines_.end());
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [obj](const auto& p) { return p.get() == obj; }),
+                 owned_.end());
+}
+
+void Runtime::Sweep() {
+    if (!sweepNeeded_) return;
+    sweepNeeded_ = false;
+    // Whole objects first (roots of the marked subtrees), then lone components.
+    std::vector<Ref<GameObject>> roots;
+    for (GameObject* o : objects_) {
+        Transform* p = o->transform().parent();
+        if (o->destroyPending_ && (!p || !p->gameObject()->destroyPending_)) roots.emplace_back(o);
+    }
+    for (auto& o : roots)
+        if (o) DestroyTree(o.get());
+    for (size_t oi = 0; oi < objects_.size(); ++oi) {
+        GameObject* o = objects_[oi];
+        auto& comps = o->components_;
+        for (size_t i = 0; i < comps.size();) {
+            Component* c = comps[i].get();
+            if (!c->destroyPending_) {
+                ++i;
+                continue;
+            }
+            DeactivateComponent(c);
+            if (c->awoken_) c->OnDestroy();
+            StopRoutines(c);
+            CancelInvokes(c);
+            behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), c), behaviours_.end());
+            pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c), pendingAwake_.end());
+            for (auto& r : routines_)
+                if (r.owner == c && r.handle) {
+                    r.handle.destroy();
+                    r.handle = {};
+                }
+            routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
+                            routines_.end());
+            comps.erase(comps.begin() + static_cast<long>(i));
+        }
+    }
+    if (sweepNeeded_) Sweep();  // OnDestroy destroyed more
+}
+
+// --- application events and scenes -----------------------------------------------------------
+
+void Runtime::ApplicationPause(bool paused) {
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+        if (behaviours_[i]->enabledCalled_ && !behaviours_[i]->destroyPending_) behaviours_[i]->OnApplicationPause(paused);
+}
+
+void Runtime::ApplicationFocus(bool focused) {
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+        if (behaviours_[i]->enabledCalled_ && !behaviours_[i]->destroyPending_) behaviours_[i]->OnApplicationFocus(focused);
+}
+
+void Runtime::ApplicationQuit() {
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+        if (behaviours_[i]->enabledCalled_ && !behaviours_[i]->destroyPending_) behaviours_[i]->OnApplicationQuit();
+}
+
+int Runtime::UnloadActiveScene() {
+    std::vector<Ref<GameObject>> roots;
+    for (GameObject* o : objects_)
+        if (!o->transform().parent() && o->scene_ != 0) roots.emplace_back(o);
+    for (auto& o : roots)
+        if (o) DestroyTree(o.get());
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedDestroy& d) { return !d.obj; }),
+                   delayed_.end());
+    activeScene_ = nextScene_++;
+    Time::timeSinceLevelLoad = 0.0f;
+    return activeScene_;
+}
+
+}  // namespace rc

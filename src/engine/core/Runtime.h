@@ -1,0 +1,152 @@
+// The engine's main loop: owns the scene objects and runs one frame at a time on the main thread.
+//
+// A frame: systems' BeginFrame (input) -> Start for new components -> fixed steps (FixedUpdate,
+// then the systems' FixedStep: physics and its callbacks) -> Update -> timed calls and routines ->
+// LateUpdate -> systems' Render -> GUI pass (OnGUI between the systems' BeginGUI/EndGUI) ->
+// removals due -> scene load requested during the frame.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Coroutine.h"
+#include "engine/core/Object.h"
+
+namespace rc {
+
+class Component;
+class GameObject;
+
+// An engine module that takes part in the frame (physics, input, renderer, audio, GUI).
+class RuntimeSystem {
+public:
+    virtual ~RuntimeSystem() = default;
+    virtual void BeginFrame(float /*unscaledDeltaTime*/) {}
+    virtual void FixedStep(float /*fixedDeltaTime*/) {}
+    virtual void Render() {}
+    virtual void BeginGUI() {}
+    virtual void EndGUI() {}
+    virtual void EndFrame() {}
+    // Just before an object's components get OnDestroy.
+    virtual void OnObjectDestroyed(GameObject& /*obj*/) {}
+};
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The runtime that static entry points (GameObject::Find, SceneManager, Destroy) act on:
+    // the most recently created one still alive.
+    static Runtime* Current();
+
+    // Runs one frame that took `unscaledDeltaTime` seconds of real time.
+    void Frame(float unscaledDeltaTime);
+    int frameCount() const { return frameCount_; }
+
+    // Systems are called in the order added; the runtime does not own them.
+    void AddSystem(RuntimeSystem* s);
+    void RemoveSystem(RuntimeSystem* s);
+
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+
+    // While a batch is open, Awake/OnEnable of new components wait until it closes, so that a
+    // whole scene or template exists before any of its components looks for another.
+    void BeginBatch();
+    void EndBatch();
+
+    // Immediately removes an object and its children (OnDisable, OnDestroy, then gone).
+    void DestroyImmediate(GameObject* obj);
+    void DestroyDelayed(GameObject* obj, float delay);
+    void RequestDestroy(GameObject* obj);
+    void RequestDestroy(Component* c);
+
+    // Application events, delivered to every component of every active object.
+    void ApplicationPause(bool paused);
+    void ApplicationFocus(bool focused);
+    void ApplicationQuit();
+
+    // Scenes. `activeScene` is the handle new objects get; 0 is the persistent scene.
+    int activeScene() const { return activeScene_; }
+    // Destroys every object not kept across loads and opens a new, empty active scene.
+    int UnloadActiveScene();
+    // Run at the end of the frame (after removals).
+    void Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
+
+    // Every live object, children included, in creation order.
+    const std::vector<GameObject*>& objects() const { return objects_; }
+    size_t componentCount() const { return behaviours_.size(); }
+    template <class F>
+    void ForEachComponent(F&& f) const {
+        for (Component* c : behaviours_) f(*c);
+    }
+
+    // Scheduling for components (used by Component::Invoke / StartCoroutine).
+    void AddInvoke(Component* owner, std::function<void()> fn, float delay, float repeat);
+    void CancelInvokes(Component* owner);
+    bool HasInvokes(const Component* owner) const;
+    void AddRoutine(Component* owner, Routine r);
+    void StopRoutines(Component* owner);
+
+    // Internal hooks for GameObject/Component.
+    void Register(GameObject* obj, GameObject* parent);
+    void ComponentAttached(Component* c);
+    void ActivateComponent(Component* c);    // Awake (once) and OnEnable if enabled
+    void DeactivateComponent(Component* c);  // OnDisable if OnEnable ran
+    bool inBatch() const { return batchDepth_ > 0; }
+
+private:
+    struct InvokeEntry {
+        Component* owner;
+        Ref<Component> alive;
+        std::function<void()> fn;
+        double due;
+        float repeat;
+        uint64_t seq;
+        bool cancelled = false;
+    };
+    struct RoutineEntry {
+        Component* owner;
+        Ref<Component> alive;
+        Routine::Handle handle;
+        bool dead = false;
+    };
+
+    void RunStarts();
+    void RunFixedSteps();
+    void RunInvokes();
+    void RunRoutines();
+    void Arm(RoutineEntry& e);
+    void Sweep();
+    void DestroyTree(GameObject* obj);
+    void Unlink(GameObject* obj);
+
+    std::vector<std::unique_ptr<GameObject>> owned_;
+    std::vector<GameObject*> objects_;  // creation order
+    std::vector<Component*> behaviours_;
+    std::vector<Component*> pendingAwake_;
+    std::vector<RuntimeSystem*> systems_;
+    std::vector<InvokeEntry> invokes_;
+    std::vector<RoutineEntry> routines_;
+    struct DelayedDestroy {
+        Ref<GameObject> obj;
+        double due;
+    };
+    std::vector<DelayedDestroy> delayed_;
+    std::vector<std::function<void()>> deferred_;
+    bool sweepNeeded_ = false;
+    int batchDepth_ = 0;
+    int frameCount_ = 0;
+    int activeScene_ = 1;
+    int nextScene_ = 2;
+    uint64_t invokeSeq_ = 0;
+    double fixedAccumulator_ = 0;
+    Runtime* previous_ = nullptr;
+};
+
+}  // namespace rc

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+using namespace rc;
+
+namespace {
+
+std::vector<std::string> gEvents;
+
+// Records every callback as "<object>.<callback>".
+class Recorder : public Component {
+public:
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void FixedUpdate() override { ++fixedSteps; }
+    void Update() override {
+        ++updates;
+        if (logFrames) Note("Update");
+    }
+    void LateUpdate() override {
+        if (logFrames) Note("LateUpdate");
+    }
+    void OnGUI() override {
+        if (logFrames) Note("OnGUI");
+    }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void Note(const char* what) { gEvents.push_back(gameObject()->name() + "." + what); }
+    bool logFrames = false;
+    int fixedSteps = 0;
+    int updates = 0;
+};
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Time::Reset();
+        SceneManager::Reset();
+        SceneManager::ClearRegistry();
+        Resources::Clear();
+        gEvents.clear();
+    }
+    void Frames(int n, float dt = 1.0f / 30.0f) {
+        for (int i = 0; i < n; ++i) rt.Frame(dt);
+    }
+    Runtime rt;
+};
+
+TEST_F(RuntimeTest, LifecycleRunsInOrder) {
+    GameObject* go = GameObject::Create("A");
+    auto* r = go->AddComponent<Recorder>();
+    r->logFrames = true;
+    Frames(1);
+    Destroy(go);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Awake", "A.OnEnable", "A.Start", "A.Update", "A.LateUpdate",
+                                                 "A.OnGUI"}));
+    Frames(1);
+    EXPECT_EQ(gEvents.back(), "A.OnDestroy");
+    EXPECT_EQ(gEvents[gEvents.size() - 2], "A.OnDisable");
+}
+
+TEST_F(RuntimeTest, BatchDefersAwakeUntilTheWholeTreeExists) {
+    struct Finder : Component {
+        bool found = false;
+        void Awake() override { found = GameObject::Find("Later") != nullptr; }
+    };
+    Finder* f = nullptr;
+    Resources::RegisterTemplate("t", [&] {
+        GameObject* root = GameObject::Create("Root");
+        f = root->AddComponent<Finder>();
+        GameObject::Create("Later", root);
+        return root;
+    });
+    GameObject* root = Instantiate(*Resources::Load("t"), {1, 2, 3});
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(f->found);
+    EXPECT_EQ(root->transform().position(), Vector3(1, 2, 3));
+    EXPECT_EQ(Resources::Load("missing"), nullptr);
+}
+
+TEST_F(RuntimeTest, ObjectsMadeDuringUpdateStartNextFrame) {
+    struct Spawner : Component {
+        Recorder* child = nullptr;
+        void Update() override {
+            if (!child) child = GameObject::Create("Child")->AddComponent<Recorder>();
+        }
+    };
+    auto* s = GameObject::Create("S")->AddComponent<Spawner>();
+    Frames(1);
+    ASSERT_NE(s->child, nullptr);
+    EXPECT_EQ(s->child->updates, 0);
+    Frames(1);
+    EXPECT_EQ(s->child->updates, 1);
+}
+
+TEST_F(RuntimeTest, RefReadsNullOnlyAfterTheEndOfFrameSweep) {
+    GameObject* go = GameObject::Create("Doomed");
+    GameObject* child = GameObject::Create("Kid", go);
+    Ref<GameObject> ref(go), kid(child);
+    Destroy(go);
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(GameObject::Find("Doomed"), nullptr);
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(kid);
+    EXPECT_EQ(ref.get(), nullptr);
+}
+
+TEST_F(RuntimeTest, DelayedDestroyWaitsScaledTime) {
+    Ref<GameObject> ref(GameObject::Create("X"));
+    Destroy(ref.get(), 0.5f);
+    Frames(14);  // 0.467 s
+    EXPECT_TRUE(ref);
+    Frames(2);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(RuntimeTest, FixedStepsFollowScaledTimeWithACap) {
+    auto* r = GameObject::Create("P")->AddComponent<Recorder>();
+    Frames(30);  // one second at 30 fps: fifty 0.02 s steps
+    EXPECT_NEAR(r->fixedSteps, 50, 1);
+    Time::timeScale = 0.0f;
+    int before = r->fixedSteps;
+    Frames(10);
+    EXPECT_EQ(r->fixedSteps, before);
+    Time::timeScale = 1.0f;
+    before = r->fixedSteps;
+    Frames(1, 5.0f);  // a stall: no more than maximumDeltaTime of catch-up
+    EXPECT_LE(r->fixedSteps - before, 17);
+}
+
+TEST_F(RuntimeTest, DeactivationDisablesChildrenAndStopsRoutines) {
+    GameObject* parent = GameObject::Create("P");
+    GameObject* child = GameObject::Create("C", parent);
+    child->AddComponent<Recorder>();
+    struct Looper : Component {
+        int ticks = 0;
+        Routine Loop() {
+            for (;;) {
+                ++ticks;
+                co_await NextFrame{};
+            }
+        }
+        void Start() override { StartCoroutine(Loop()); }
+    };
+    auto* l = child->AddComponent<Looper>();
+    Frames(3);
+    int ticks = l->ticks;
+    EXPECT_GE(ticks, 3);
+    gEvents.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(gEvents, std::vector<std::string>{"C.OnDisable"});
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_EQ(GameObject::Find("C"), nullptr);
+    Frames(3);
+    EXPECT_EQ(l->ticks, ticks);
+    parent->SetActive(true);
+    EXPECT_EQ(gEvents.back(), "C.OnEnable");
+}
+
+TEST_F(RuntimeTest, InactiveObjectAwakesOnFirstActivation) {
+    GameObject* go = GameObject::Create("Sleeper");
+    go->SetActive(false);
+    go->AddComponent<Recorder>();
+    EXPECT_TRUE(gEvents.empty());
+    go->SetActive(true);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"Sleeper.Awake", "Sleeper.OnEnable"}));
+}
+
+TEST_F(RuntimeTest, InvokeRunsOnceAfterDelayAndCancelStopsAll) {
+    struct Caller : Component {};
+    auto* c = GameObject::Create("I")->AddComponent<Caller>();
+    int a = 0, b = 0, rep = 0;
+    c->Invoke([&] { ++a; }, 1.5f);
+    c->InvokeRepeating([&] { ++rep; }, 0.0f, 0.5f);
+    EXPECT_TRUE(c->IsInvoking());
+    Frames(44);  // 1.467 s
+    EXPECT_EQ(a, 0);
+    Frames(2);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(rep, 4);  // t = 0, 0.5, 1.0, 1.5 by t = 1.533
+    c->Invoke([&] { ++b; }, 1.0f);
+    c->CancelInvoke();
+    EXPECT_FALSE(c->IsInvoking());
+    Frames(60);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(rep, 4);
+}
+
+TEST_F(RuntimeTest, InvokesDieWithTheirComponent) {
+    struct Caller : Component {};
+    GameObject* go = GameObject::Create("I");
+    auto* c = go->AddComponent<Caller>();
+    int n = 0;
+    c->Invoke([&] { ++n; }, 0.1f);
+    Destroy(go);
+    Frames(10);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(RuntimeTest, RoutineWaitKinds) {
+    struct Waiter : Component {
+        std::vector<std::string> log;
+        bool flag = false;
+        Routine Run() {
+            log.push_back("begin");
+            co_await Seconds{1.0};
+            log.push_back("scaled");
+            co_await RealSeconds{1.0};
+            log.push_back("real");
+            co_await Until{[this] { return flag; }};
+            log.push_back("until");
+        }
+    };
+    auto* w = GameObject::Create("W")->AddComponent<Waiter>();
+    w->StartCoroutine(w->Run());
+    EXPECT_EQ(w->log, std::vector<std::string>{"begin"});  // runs up to the first wait at once
+    Time::timeScale = 0.0f;
+    Frames(60);
+    EXPECT_EQ(w->log.size(), 1u);  // scaled wait frozen while paused
+    Time::timeScale = 1.0f;
+    Frames(31);
+    EXPECT_EQ(w->log.back(), "scaled");
+    Time::timeScale = 0.0f;
+    Frames(31);  // real-time wait goes on while paused
+    EXPECT_EQ(w->log.back(), "real");
+    Frames(5);
+    EXPECT_EQ(w->log.back(), "real");
+    w->flag = true;
+    Frames(1);
+    EXPECT_EQ(w->log.back(), "until");
+}
+
+TEST_F(RuntimeTest, SceneLoadKeepsPersistentObjectsOnly) {
+    SceneManager::Register("One", [] { GameObject::Create("InOne")->AddComponent<Recorder>(); });
+    SceneManager::Register("Two", [] { GameObject::Create("InTwo"); });
+    ASSERT_TRUE(SceneManager::LoadSceneNow("one"));
+    GameObject* keep = GameObject::Create("Keeper");
+    GameObject::Create("KeeperChild", keep);
+    DontDestroyOnLoad(keep);
+    Ref<GameObject> inOne(GameObject::Find("InOne"));
+    SceneManager::LoadScene("Two");
+    EXPECT_TRUE(inOne);  // loads happen at the end of the frame
+    Frames(1);
+    EXPECT_FALSE(inOne);
+    EXPECT_NE(GameObject::Find("InTwo"), nullptr);
+    EXPECT_NE(GameObject::Find("Keeper"), nullptr);
+    EXPECT_NE(GameObject::Find("Keeper/KeeperChild"), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveSceneName(), "Two");
+    EXPECT_EQ(gEvents.back(), "InOne.OnDestroy");
+}
+
+TEST_F(RuntimeTest, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
+    SceneManager::Register("Menu", [] { GameObject::Create("M"); });
+    SceneManager::Register("World", [] { GameObject::Create("Terrain"); });
+    SceneManager::LoadSceneNow("Menu");
+    auto op = SceneManager::LoadSceneAsync("World");
+    op->allowSceneActivation = false;
+    Frames(50);
+    EXPECT_FLOAT_EQ(op->progress, 0.9f);
+    EXPECT_FALSE(op->isDone);
+    EXPECT_NE(GameObject::Find("M"), nullptr);
+    op->allowSceneActivation = true;
+    Frames(1);
+    EXPECT_TRUE(op->isDone);
+    EXPECT_EQ(GameObject::Find("M"), nullptr);
+    EXPECT_NE(GameObject::Find("Terrain"), nullptr);
+}
+
+TEST_F(RuntimeTest, UnknownSceneIsIgnored) {
+    SceneManager::Register("Menu", [] { GameObject::Create("M"); });
+    SceneManager::LoadSceneNow("Menu");
+    SceneManager::LoadScene("Nowhere");
+    Frames(1);
+    EXPECT_NE(GameObject::Find("M"), nullptr);
+    EXPECT_TRUE(SceneManager::LoadSceneAsync("Nowhere")->isDone);
+}
+
+TEST_F(RuntimeTest, ParentingKeepsWorldPoseAndFindWalksPaths) {
+    GameObject* a = GameObject::Create("A");
+    a->transform().setPosition({10, 0, 0});
+    a->transform().setRotation(Quaternion::Euler(0, 90, 0));
+    GameObject* b = GameObject::Create("B");
+    b->transform().setPosition({10, 0, 5});
+    b->transform().SetParent(&a->transform());
+    EXPECT_NEAR(b->transform().position().z, 5, 1e-4);
+    EXPECT_NEAR(b->transform().localPosition().x, -5, 1e-4);  // a faces +x, so +z world is its left
+    EXPECT_EQ(a->transform().Find("B"), &b->transform());
+    EXPECT_EQ(GameObject::Find("A/B"), b);
+    EXPECT_EQ(b->GetComponentInParent<Recorder>(), nullptr);
+}
+
+}  // namespace
