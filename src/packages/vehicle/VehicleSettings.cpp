@@ -1,0 +1,1 @@
+#include "packages/vehicle/VehicleSettings.h"
