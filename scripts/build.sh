@@ -6,7 +6,7 @@ kind="${1:-release}"; shift || true
 case "$kind" in
   release) dir=build;      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   debug)   dir=build-debug; flags=(-DCMAKE_BUILD_TYPE=Debug) ;;
-  asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DRC_SANITIZE=ON) ;;
+  asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DRC_SANITIZE=ON -DRC_BUILD_BENCH=OFF) ;;
   *) echo "build.sh: unknown build kind '$kind' (release, debug, asan)" >&2; exit 2 ;;
 esac
 launcher=()

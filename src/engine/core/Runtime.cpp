@@ -131,7 +131,9 @@ void Runtime::Frame(float unscaledDeltaTime) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginGUI();
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Component* c = behaviours_[i];
-        if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->OnGUI();
+        if (!c->started_ || !c->enabledCalled_ || c->destroyPending_) continue;
+        for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
+        c->OnGUI();
     }
     for (size_t i = systems_.size(); i-- > 0;) systems_[i]->EndGUI();
 

@@ -28,6 +28,8 @@ public:
     virtual void FixedStep(float /*fixedDeltaTime*/) {}
     virtual void Render() {}
     virtual void BeginGUI() {}
+    // Before each component's OnGUI, so one component's GUI state cannot leak into the next.
+    virtual void BeforeComponentGUI() {}
     virtual void EndGUI() {}
     virtual void EndFrame() {}
     // Just before an object's components get OnDestroy.

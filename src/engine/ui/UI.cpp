@@ -67,7 +67,7 @@ void ForEachVisible(F&& f) {
 }
 }  // namespace
 
-bool UISystem::PointerClick(Vector2 p) {
+Selectable* UISystem::HitTest(Vector2 p) {
     Selectable* best = nullptr;
     int bestOrder = -1 << 30;
     ForEachVisible([&](Element& e) {
@@ -80,19 +80,27 @@ bool UISystem::PointerClick(Vector2 p) {
             bestOrder = order;
         }
     });
-    if (!best) return false;
-    if (auto* b = dynamic_cast<Button*>(best)) return b->Press();
-    if (auto* t = dynamic_cast<Toggle*>(best)) {
+    return best;
+}
+
+bool UISystem::Activate(Selectable& target, Vector2 p) {
+    if (auto* b = dynamic_cast<Button*>(&target)) return b->Press();
+    if (auto* t = dynamic_cast<Toggle*>(&target)) {
         t->setIsOn(!t->isOn());
         return true;
     }
-    if (auto* sl = dynamic_cast<Slider*>(best)) {
+    if (auto* sl = dynamic_cast<Slider*>(&target)) {
         Rect r = sl->ScreenRect();
         float f = r.width > 0 ? (p.x - r.x) / r.width : 0.0f;
         sl->setValue(sl->minValue + f * (sl->maxValue - sl->minValue));
         return true;
     }
     return false;
+}
+
+bool UISystem::PointerClick(Vector2 p) {
+    Selectable* best = HitTest(p);
+    return best && Activate(*best, p);
 }
 
 Button* UISystem::FindButton(std::string_view objectName) {

@@ -115,6 +115,10 @@ struct UISystem {
     // A press-and-release at a screen point (pixels, top-left origin) on the topmost visible
     // interactable selectable under it. Returns whether something took it.
     static bool PointerClick(Vector2 screenPoint);
+    // The topmost visible interactable selectable under a screen point (top-left origin), or null.
+    static Selectable* HitTest(Vector2 screenPoint);
+    // What a click at screenPoint does to that selectable (press, flip, set the slider's value).
+    static bool Activate(Selectable& target, Vector2 screenPoint);
     // The visible button on the named object (or its first descendant button), for scripts.
     static Button* FindButton(std::string_view objectName);
     // Every visible text, in tree order, for state dumps.
