@@ -66,8 +66,8 @@ const std::vector<Vector3>& Points() {
 }
 
 void ReportAllocations(benchmark::State& state, long long before) {
-    state.counters["allocs_per_iter"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_iter"] =
+        benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_calculParam(benchmark::State& state) {

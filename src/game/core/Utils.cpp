@@ -42,19 +42,27 @@ std::string Utils::StarToDollar(int star) {
 
 std::string Utils::NbToPos(int nb) {
     switch (nb) {
-        case 0: return "0";
-        case 1: return "1st";
-        case 2: return "2nd";
-        case 3: return "3rd";
-        default: return std::to_string(nb) + "th";
+        case 0:
+            return "0";
+        case 1:
+            return "1st";
+        case 2:
+            return "2nd";
+        case 3:
+            return "3rd";
+        default:
+            return std::to_string(nb) + "th";
     }
 }
 
 float Utils::QualityToV3(const Vector3& v) {
     switch (Config::Quality) {
-        case -1: return v.x;
-        case 0: return v.y;
-        default: return v.z;
+        case -1:
+            return v.x;
+        case 0:
+            return v.y;
+        default:
+            return v.z;
     }
 }
 
@@ -73,9 +81,12 @@ int Utils::nbRandomSens() { return Random::Range(0, 2) == 0 ? -1 : 1; }
 
 int Utils::nbRandomSens3() {
     switch (Random::Range(0, 3)) {
-        case 0: return -1;
-        case 1: return 1;
-        default: return 0;
+        case 0:
+            return -1;
+        case 1:
+            return 1;
+        default:
+            return 0;
     }
 }
 

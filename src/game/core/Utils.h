@@ -73,8 +73,7 @@ public:
         return 1.0f - Mathf::Clamp01(std::fabs(Mathf::DeltaAngle(current, target)) / offset);
     }
     // The step (not the new value) towards target, with separate limits going up and down.
-    static float LerpFollowStep(float current, float target, float InverseSpeed, float maxSpeedFwd,
-                                float maxSpeedBack);
+    static float LerpFollowStep(float current, float target, float InverseSpeed, float maxSpeedFwd, float maxSpeedBack);
     // As LerpFollowStep with one limit, but crossing zero moves by exactly maxSpeedChange.
     static float LerpFollowStepChangeSign(float current, float target, float InverseSpeed, float maxSpeed,
                                           float maxSpeedChange);

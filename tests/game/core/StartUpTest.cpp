@@ -222,9 +222,9 @@ TEST_F(StartUpTest, DebugWritesTheScreenClassAndLowFpsLines) {
     Start();
     Log::SetSink({});
     Log::SetLevel(level);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "1.5 : Mini : False - Tablette : False - MiniTablette : True - DPI : 400(1920)",
-                         "1.5 : LOW FPS : False"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"1.5 : Mini : False - Tablette : False - MiniTablette : True - DPI : 400(1920)",
+                                        "1.5 : LOW FPS : False"}));
 }
 
 TEST_F(StartUpTest, ServicesAreCreatedOnceInOrderAndSurviveSceneLoads) {
@@ -310,8 +310,11 @@ TEST_F(StartUpTest, DrivingPresetFollowsTheSwitchAndStaysDriftForTheRun) {
         int force;
         bool driftBefore, driftAfter;
         B preset;
-    } cases[] = {{0, false, false, B::Custom}, {1, false, false, B::Custom}, {2, false, true, B::Drift},
-                 {0, true, true, B::Drift},    {2, true, true, B::Drift}};
+    } cases[] = {{0, false, false, B::Custom},
+                 {1, false, false, B::Custom},
+                 {2, false, true, B::Drift},
+                 {0, true, true, B::Drift},
+                 {2, true, true, B::Drift}};
     for (const Case& c : cases) {
         VehicleSettings::behaviorType = c.preset == B::Drift ? B::Custom : B::Drift;
         Config::MODE_DRIFT = c.driftBefore;

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -69,8 +68,8 @@ TEST_F(UtilsTest, QualityPicksOneOfTheTriple) {
 }
 
 TEST_F(UtilsTest, AngleWrapsOnce) {
-    const std::pair<float, float> cases[] = {{180, 180},  {181, -179}, {-180, -180}, {-181, 179},
-                                             {90, 90},    {540, 180},  {-600, -240}, {359, -1}};
+    const std::pair<float, float> cases[] = {{180, 180}, {181, -179}, {-180, -180}, {-181, 179},
+                                             {90, 90},   {540, 180},  {-600, -240}, {359, -1}};
     for (auto [in, out] : cases) EXPECT_FLOAT_EQ(Utils::Angle180(in), out) << in;
 }
 
@@ -78,14 +77,21 @@ TEST_F(UtilsTest, SmoothFollowStepsWithoutOvershootAndJumpsAcrossZero) {
     struct Case {
         float current, target, inc, expected;
     } cases[] = {
-        {0, 1, 0.3f, 0.3f},       {0.9f, 1, 0.3f, 1},      {1, 0.5f, 0.2f, 0.8f},  {0.6f, 0.5f, 0.2f, 0.5f},
-        {-1, -0.5f, 0.2f, -0.8f}, {-0.5f, -1, 0.2f, -0.7f}, {2, 2, 0.1f, 2},
+        {0, 1, 0.3f, 0.3f},
+        {0.9f, 1, 0.3f, 1},
+        {1, 0.5f, 0.2f, 0.8f},
+        {0.6f, 0.5f, 0.2f, 0.5f},
+        {-1, -0.5f, 0.2f, -0.8f},
+        {-0.5f, -1, 0.2f, -0.7f},
+        {2, 2, 0.1f, 2},
         // Signs differ: one jump just past zero, whatever the step size.
-        {0.5f, -1, 0.01f, -0.0001f}, {0, -1, 5, -0.0001f}, {-0.5f, 1, 0.01f, 0}, {-0.0001f, 0, 1, 0},
+        {0.5f, -1, 0.01f, -0.0001f},
+        {0, -1, 5, -0.0001f},
+        {-0.5f, 1, 0.01f, 0},
+        {-0.0001f, 0, 1, 0},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(Utils::SmoothFollow(c.current, c.target, c.inc), c.expected)
-            << c.current << " -> " << c.target;
+        EXPECT_FLOAT_EQ(Utils::SmoothFollow(c.current, c.target, c.inc), c.expected) << c.current << " -> " << c.target;
 }
 
 TEST_F(UtilsTest, DividedStepsStopWithinOneThousandth) {
@@ -260,17 +266,16 @@ TEST(Param2Point, BearingsElevationAndDistances) {
         Vector3 p1, p2;
         float heading, angleXZ, angleXY, distanceXZ;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 10}, 0, 0, 0, 10},      // straight ahead
-        {{0, 0, 0}, {10, 0, 0}, 0, 90, 0, 10},     // right
-        {{0, 0, 0}, {-10, 0, 0}, 0, -90, 0, 10},   // left
-        {{0, 0, 0}, {0, 0, -10}, 0, 180, 0, 10},   // behind
-        {{5, 0, 5}, {15, 0, 15}, 0, 45, 0, 14.142136f},
-        {{0, 0, 0}, {10, 0, 0}, 90, 0, 0, 10},     // already facing it
-        {{0, 0, 0}, {0, 0, 10}, 90, -90, 0, 10},   // heading east, target north: turn left
-        {{0, 0, 0}, {-10, 0, 0}, -170, 80, 0, 10}, // wraps past -180
-        {{0, 0, 0}, {0, 0, 10}, 350, 10, 0, 10},   // wraps past 180
-        {{0, 10, 0}, {0, 0, 10}, 0, 0, 45, 10},    // below: positive elevation
-        {{0, 0, 0}, {0, 10, 10}, 0, 0, -45, 10},   // above: negative
+        {{0, 0, 0}, {0, 0, 10}, 0, 0, 0, 10},                                                   // straight ahead
+        {{0, 0, 0}, {10, 0, 0}, 0, 90, 0, 10},                                                  // right
+        {{0, 0, 0}, {-10, 0, 0}, 0, -90, 0, 10},                                                // left
+        {{0, 0, 0}, {0, 0, -10}, 0, 180, 0, 10},                                                // behind
+        {{5, 0, 5}, {15, 0, 15}, 0, 45, 0, 14.142136f}, {{0, 0, 0}, {10, 0, 0}, 90, 0, 0, 10},  // already facing it
+        {{0, 0, 0}, {0, 0, 10}, 90, -90, 0, 10},    // heading east, target north: turn left
+        {{0, 0, 0}, {-10, 0, 0}, -170, 80, 0, 10},  // wraps past -180
+        {{0, 0, 0}, {0, 0, 10}, 350, 10, 0, 10},    // wraps past 180
+        {{0, 10, 0}, {0, 0, 10}, 0, 0, 45, 10},     // below: positive elevation
+        {{0, 0, 0}, {0, 10, 10}, 0, 0, -45, 10},    // above: negative
     };
     Param2Point p;
     for (const Case& c : cases) {
