@@ -1,9 +1,6 @@
 // Per-call cost of the game core's hot helpers, with a count of heap allocations inside the timed loop.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -12,41 +9,7 @@
 #include "game/core/Param2Point.h"
 #include "game/core/Utils.h"
 
-// GCC inlines the replaced operators below and then mistakes malloc/free inside them for a
-// mismatched new/delete pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// Every allocation of the process goes through these, so the loops below can prove they make none.
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "CountingAllocator.h"
 
 namespace {
 
@@ -67,14 +30,14 @@ const std::vector<Vector3>& Points() {
 
 void ReportAllocations(benchmark::State& state, long long before) {
     state.counters["allocs_per_iter"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(rc::bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_calculParam(benchmark::State& state) {
     const auto& pts = Points();
     rc::Param2Point p;
     size_t i = 0;
-    const long long before = gAllocations.load();
+    const long long before = rc::bench::AllocationCount();
     for (auto _ : state) {
         p.calculParam(pts[i & 1023], pts[(i + 1) & 1023], static_cast<float>(i & 511) - 256.0f);
         benchmark::DoNotOptimize(p.angleXZ);
@@ -88,7 +51,7 @@ BENCHMARK(BM_calculParam);
 void BM_DistanceFast(benchmark::State& state) {
     const auto& pts = Points();
     size_t i = 0;
-    const long long before = gAllocations.load();
+    const long long before = rc::bench::AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(rc::Utils::DistanceFast(pts[i & 1023], pts[(i + 7) & 1023]));
         ++i;
@@ -101,7 +64,7 @@ void BM_Sine(benchmark::State& state) {
     rc::CosSinFast::InitTab();
     const auto& pts = Points();
     size_t i = 0;
-    const long long before = gAllocations.load();
+    const long long before = rc::bench::AllocationCount();
     for (auto _ : state) {
         // Angles from about -2000 to 2000 rad, so the wrap is exercised on both sides.
         benchmark::DoNotOptimize(rc::CosSinFast::Sine(pts[i & 1023].x));

@@ -76,6 +76,9 @@ public:
 
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() before the accept loop is running would be lost and leave the thread blocked in
+        // accept forever, so do not hand the server out until it runs.
+        while (port_ > 0 && !server_.is_running()) std::this_thread::sleep_for(1ms);
     }
 
     ~LocalServer() {

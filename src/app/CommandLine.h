@@ -1,0 +1,42 @@
+// The game's command line: flags, their values, and the usage text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rc {
+
+struct Options {
+    bool headless = false;
+    std::filesystem::path dataDir;  // empty: the platform default
+    std::string scene = "Menu";
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    double dt = 1.0 / 30.0;
+    int screenWidth = 1280, screenHeight = 720;
+    bool screenGiven = false;
+    std::optional<float> dpi;
+    std::string platform = "desktop";
+    uint64_t seed = 1;
+    std::filesystem::path script;
+    std::filesystem::path dumpState;
+    std::filesystem::path settings;  // empty: settings.json in the data directory
+    std::string logLevel = "warning";
+    bool fullscreen = false;
+    bool autopilot = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string UsageText();
+// $XDG_DATA_HOME/ridgecrawl, else ~/.local/share/ridgecrawl, else ./ridgecrawl-data.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace rc

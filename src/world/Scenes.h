@@ -1,0 +1,6 @@
+// The scenes "Menu", "Garage" and "FreeFlight".
+#pragma once
+
+namespace rc::world {
+void RegisterScenes();
+}

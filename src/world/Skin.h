@@ -1,0 +1,6 @@
+// The GUI skin "MainGui": the named text styles of the HUD, dialogs and menus.
+#pragma once
+
+namespace rc::world {
+void RegisterSkin();
+}

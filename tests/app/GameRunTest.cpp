@@ -1,0 +1,198 @@
+// Whole headless runs of the game, read back through their state dumps.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+#include "engine/core/Application.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/core/Config.h"
+
+namespace rc {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class GameRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("rc-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Every run starts from a fresh process's state, as the real executable does.
+    static void FreshProcess() {
+        Config::Reset();
+        Application::Reset();
+        Screen::Reset();
+        AudioListener::pause = false;
+        Time::Reset();
+        Input::Reset();
+        SceneManager::Reset();
+        SceneManager::ClearRegistry();
+        Resources::Clear();
+    }
+
+    // Runs the game with these flags plus --headless --data-dir and a dump; returns the dump.
+    json Run(std::vector<std::string> args, int* status = nullptr) {
+        FreshProcess();
+        const fs::path dump = dir_ / "state.json";
+        fs::remove(dump);
+        args.insert(args.end(), {"--headless", "--data-dir", (dir_ / "data").string(), "--dump-state", dump.string()});
+        ParseResult parsed = ParseCommandLine(args);
+        EXPECT_EQ(parsed.error, "");
+        int rc = -1;
+        {
+            Game game(parsed.options);
+            std::string error;
+            EXPECT_TRUE(game.Init(error)) << error;
+            rc = game.Run();
+        }
+        if (status) *status = rc;
+        return ReadJson(dump);
+    }
+
+    static json ReadJson(const fs::path& file) {
+        std::ifstream in(file);
+        if (!in) return json();
+        return json::parse(in, nullptr, false);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(GameRun, FreshInstallStartsWithDefaults) {
+    int status = -1;
+    json s = Run({"--seconds", "2"}, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(s.is_object());
+    const json& c = s["config"];
+    EXPECT_EQ(c["STARS"], 0);
+    EXPECT_EQ(c["CAR"], 1);
+    ASSERT_EQ(c["COLORCAR"].size(), 4u);
+    EXPECT_NEAR(c["COLORCAR"][0].get<double>(), 0.4862745, 1e-6);
+    EXPECT_EQ(c["COLORCAR"][1], 0.0);
+    EXPECT_EQ(c["COLORCAR"][2], 0.0);
+    EXPECT_EQ(c["PadMode"], 1);
+    EXPECT_EQ(c["Quality"], 0);
+    EXPECT_EQ(c["missionTutorial"], true);
+    EXPECT_EQ(c["isInitailzed"], true);
+    ASSERT_EQ(c["AllMissions"].size(), 20u);
+    EXPECT_EQ(c["AllMissions"][0]["line1"], "First Meet");
+    EXPECT_EQ(s["scene"], "Menu");
+    EXPECT_EQ(s["frame"], 60);
+    // The service objects exist once and the menu has no car.
+    for (const char* name : {"ClicButton", "OVOController", "GoogleAnalytics", "Admob"})
+        EXPECT_TRUE(s["objects"].contains(name)) << name;
+    EXPECT_FALSE(s["objects"].contains("Player"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "prefs.sqlite"));
+}
+
+TEST_F(GameRun, LargeHighDensityScreenGetsTheSmallTabletLayout) {
+    json c = Run({"--frames", "1", "--screen", "1920x1080", "--dpi", "400"})["config"];
+    EXPECT_EQ(c["MiniTablette"], true);
+    EXPECT_EQ(c["Tablette"], false);
+    EXPECT_EQ(c["Mini"], false);
+    EXPECT_FLOAT_EQ(c["FictifWidth"].get<float>(), 800.0f);
+    EXPECT_FLOAT_EQ(c["FictifHeight"].get<float>(), 450.0f);
+    EXPECT_FLOAT_EQ(c["WidthRatio"].get<float>(), 2.4f);
+    EXPECT_FLOAT_EQ(c["HeightRatio"].get<float>(), 2.4f);
+    EXPECT_FLOAT_EQ(c["HeightRealRatio"].get<float>(), 2.25f);
+}
+
+TEST_F(GameRun, WorldSceneSpawnsTheCarAtTheSavedPosition) {
+    json s = Run({"--frames", "3", "--scene", "FreeFlight"});
+    ASSERT_TRUE(s["objects"].contains("Player"));
+    const json& p = s["objects"]["Player"]["position"];
+    EXPECT_FLOAT_EQ(p[0].get<float>(), -1113.0f);
+    EXPECT_FLOAT_EQ(p[1].get<float>(), 41.0f);
+    EXPECT_FLOAT_EQ(p[2].get<float>(), -1456.0f);
+    EXPECT_EQ(s["scene"], "FreeFlight");
+}
+
+TEST_F(GameRun, SavedProgressIsLoaded) {
+    ASSERT_TRUE(PlayerPrefs::Open(dir_ / "data" / "prefs.sqlite"));
+    PlayerPrefs::SetInt("stars", 7);
+    PlayerPrefs::SetInt("car", 3);
+    PlayerPrefs::SetInt("pad", 2);
+    PlayerPrefs::SetInt("tutorial", 0);
+    PlayerPrefs::SetFloat("color-g", 0.5f);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+
+    json s = Run({"--frames", "2"});
+    EXPECT_EQ(s["config"]["STARS"], 7);
+    EXPECT_EQ(s["config"]["CAR"], 3);
+    EXPECT_EQ(s["config"]["PadMode"], 2);
+    EXPECT_EQ(s["config"]["missionTutorial"], false);
+    EXPECT_FLOAT_EQ(s["config"]["COLORCAR"][1].get<float>(), 0.5f);
+    EXPECT_EQ(s["prefs"]["stars"], 7);
+}
+
+TEST_F(GameRun, CorruptSaveFileIsKeptAsideAndTheGameStartsFresh) {
+    fs::create_directories(dir_ / "data");
+    {
+        std::ofstream out(dir_ / "data" / "prefs.sqlite", std::ios::binary);
+        std::mt19937 gen(5);
+        for (int i = 0; i < 8192; ++i) out.put(static_cast<char>(gen() & 0xff));
+    }
+    json s = Run({"--frames", "2"});
+    EXPECT_EQ(s["config"]["STARS"], 0);
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(dir_ / "data"))
+        if (e.path().filename().string().find("prefs.sqlite") == 0 && e.path().filename() != "prefs.sqlite") ++kept;
+    EXPECT_GE(kept, 1) << "the unreadable file must be moved aside, not deleted";
+}
+
+TEST_F(GameRun, ScriptDumpsAndQuitsOnTime) {
+    const fs::path script = dir_ / "script.json";
+    const fs::path mid = dir_ / "mid.json";
+    std::ofstream(script) << R"([{"at":0.5,"dump":")" << mid.string() << R"("},{"at":1.0,"quit":true}])";
+    json s = Run({"--seconds", "10", "--script", script.string()});
+    EXPECT_EQ(s["frame"], 30);
+    json m = ReadJson(mid);
+    ASSERT_TRUE(m.is_object());
+    EXPECT_EQ(m["frame"], 15);
+}
+
+TEST_F(GameRun, BadScriptOrSceneIsRefusedBeforeTheRun) {
+    const fs::path script = dir_ / "bad.json";
+    std::ofstream(script) << R"([{"at":0.5,"quit":true},{"at":1,"jump":true}])";
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--script", script.string()}, "event 1"},
+        {{"--script", (dir_ / "missing.json").string()}, "missing.json"},
+        {{"--scene", "Moon"}, "Moon"},
+    };
+    for (const Case& c : cases) {
+        FreshProcess();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--headless", "--data-dir", (dir_ / "data").string()});
+        ParseResult parsed = ParseCommandLine(args);
+        ASSERT_EQ(parsed.error, "");
+        Game game(parsed.options);
+        std::string error;
+        EXPECT_FALSE(game.Init(error));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace rc
