@@ -25,9 +25,9 @@ public:
 
 void BM_EmptyFrame(benchmark::State& state) {
     rc::Time::Reset();
-    rc::Runtime runtime;
-    rc::InputSystem input;
+    rc::InputSystem input;  // systems outlive the runtime
     rc::GUISystem gui;
+    rc::Runtime runtime;
     runtime.AddSystem(&input);
     runtime.AddSystem(&gui);
     const int components = static_cast<int>(state.range(0));

@@ -36,10 +36,12 @@ private:
     void Shutdown();
 
     Options options_;
-    std::unique_ptr<Runtime> runtime_;
+    // Systems are declared before the runtime so that they outlive it: it tells them about every
+    // object it destroys on the way out.
     InputSystem input_;
     ui::UIInputSystem uiInput_;
     GUISystem gui_;
+    std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<ScriptInput> script_;
     bool quit_ = false;
     bool shutDown_ = false;

@@ -51,7 +51,8 @@ public:
     void Frame(float unscaledDeltaTime);
     int frameCount() const { return frameCount_; }
 
-    // Systems are called in the order added; the runtime does not own them.
+    // Systems are called in the order added; the runtime does not own them, and they must outlive
+    // it (its destructor reports every object it removes to them).
     void AddSystem(RuntimeSystem* s);
     void RemoveSystem(RuntimeSystem* s);
 

@@ -43,9 +43,10 @@ protected:
         runtime.Frame(1.0f / 30);
     }
 
-    Runtime runtime;
+    // Systems outlive the runtime, which tells them about every object it destroys.
     InputSystem input;
     UIInputSystem pointer;
+    Runtime runtime;
     GameObject* panel = nullptr;
     Button* button = nullptr;
     int clicks = 0;
