@@ -1,0 +1,258 @@
+#include "engine/physics/Physics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/WorldImpl.h"
+
+namespace rc {
+
+using namespace physics_detail;
+
+namespace {
+
+std::array<uint32_t, 32> gCollides = [] {
+    std::array<uint32_t, 32> a{};
+    a.fill(~0u);
+    return a;
+}();
+uint32_t gMatrixVersion = 0;
+
+std::array<std::string, 32> DefaultLayerNames() {
+    std::array<std::string, 32> n{};
+    n[0] = "Default";
+    n[1] = "TransparentFX";
+    n[2] = "Ignore Raycast";
+    n[4] = "Water";
+    n[5] = "UI";
+    return n;
+}
+std::array<std::string, 32> gLayerNames = DefaultLayerNames();
+
+bool ValidLayer(int l) { return l >= 0 && l < 32; }
+
+bool HitsTriggers(QueryTriggerInteraction q) {
+    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+}
+
+// Longer rays lose the library's float precision for no gain in a world a few kilometres wide.
+constexpr float kMaxQueryDistance = 1.0e5f;
+
+ColliderEntry* PartOfHit(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) {
+    auto* e = static_cast<ObjectEntry*>(o->getUserPointer());
+    if (!e) return nullptr;
+    if (e->kind == EntryKind::Collider) return static_cast<ColliderEntry*>(e);
+    auto* be = static_cast<BodyEntry*>(e);
+    const int idx = info ? info->m_triangleIndex : -1;
+    if (idx >= 0 && static_cast<size_t>(idx) < be->children.size()) return be->children[static_cast<size_t>(idx)];
+    return be->children.size() == 1 ? be->children[0] : nullptr;
+}
+
+bool ObjectPasses(const btCollisionObject* o, uint32_t mask, bool triggers, const btCollisionObject* ignore) {
+    if (o == ignore) return false;
+    auto* e = static_cast<ObjectEntry*>(o->getUserPointer());
+    if (!e) return false;
+    if (e->trigger && !triggers) return false;
+    return (e->layerBits & mask) != 0;
+}
+
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+    uint32_t mask = 0;
+    bool triggers = false;
+    const btCollisionObject* ignore = nullptr;
+    ColliderEntry* part = nullptr;
+    btVector3 normal{0, 1, 0};
+    int triangle = -1;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        ColliderEntry* ce = PartOfHit(r.m_collisionObject, r.m_localShapeInfo);
+        if (!ce || !((1u << ce->layer) & mask) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        part = ce;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const bool triangles = ce->params.kind == Collider::Kind::Mesh || ce->params.kind == Collider::Kind::Terrain;
+        triangle = triangles && ce->object.get() == r.m_collisionObject && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+};
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+    uint32_t mask = 0;
+    bool triggers = false;
+    const btCollisionObject* object = nullptr;
+    ColliderEntry* part = nullptr;
+    btVector3 normal{0, 1, 0};
+    btVector3 point{0, 0, 0};
+    int triangle = -1;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers, nullptr);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        ColliderEntry* ce = PartOfHit(r.m_hitCollisionObject, r.m_localShapeInfo);
+        if (!ce || !((1u << ce->layer) & mask) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        object = r.m_hitCollisionObject;
+        part = ce;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        point = r.m_hitPointLocal;
+        const bool triangles = ce->params.kind == Collider::Kind::Mesh || ce->params.kind == Collider::Kind::Terrain;
+        triangle = triangles && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+};
+
+void FillHit(RaycastHit& hit, ColliderEntry* ce, const Vector3& point, const btVector3& normal, float distance, int triangle) {
+    hit.point = point;
+    hit.normal = FromBt(normal).normalized();
+    hit.distance = distance;
+    hit.collider = ce->collider;
+    hit.rigidbody = ce->attached ? ce->attached->rb : nullptr;
+    hit.transform = hit.rigidbody ? hit.rigidbody->transform() : ce->collider->transform();
+    hit.triangleIndex = triangle;
+}
+
+}  // namespace
+
+// --- queries -----------------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float maxDistance, int mask, bool hitTriggers,
+                                  const btCollisionObject* ignore, RaycastHit& hit, const btCollisionObject** hitObject) {
+    const Vector3 d = dir.normalized();
+    if (d.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
+    const float len = std::min(maxDistance, kMaxQueryDistance);
+    const btVector3 a = ToBt(from), b = ToBt(from + d * len);
+    RayCallback cb;
+    cb.mask = static_cast<uint32_t>(mask);
+    cb.triggers = hitTriggers;
+    cb.ignore = ignore;
+    world->rayTest(a, b, cb);
+    if (!cb.part) return false;
+    const float dist = cb.m_closestHitFraction * len;
+    FillHit(hit, cb.part, from + d * dist, cb.normal, dist, cb.triangle);
+    if (hitObject) *hitObject = cb.m_collisionObject;
+    return true;
+}
+
+bool PhysicsWorld::Impl::SweepQuery(const Vector3& from, float radius, const Vector3& dir, float maxDistance, int mask,
+                                    bool hitTriggers, RaycastHit& hit) {
+    const Vector3 d = dir.normalized();
+    if (d.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f) || !(radius > 0.0f)) return false;
+    const float len = std::min(maxDistance, kMaxQueryDistance);
+    sweepSphere.setUnscaledRadius(radius);
+    SweepCallback cb;
+    cb.mask = static_cast<uint32_t>(mask);
+    cb.triggers = hitTriggers;
+    const btTransform a(btQuaternion::getIdentity(), ToBt(from));
+    const btTransform b(btQuaternion::getIdentity(), ToBt(from + d * len));
+    world->convexSweepTest(&sweepSphere, a, b, cb, 0.0f);
+    if (!cb.part) return false;
+    const float dist = cb.m_closestHitFraction * len;
+    FillHit(hit, cb.part, FromBt(cb.point), cb.normal, dist, cb.triangle);
+    return true;
+}
+
+// --- the facade --------------------------------------------------------------------------------
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    if (!w) return false;
+    w->impl().Resolve();
+    return w->impl().RayQuery(origin, direction, maxDistance, layerMask, HitsTriggers(triggers), nullptr, hit, nullptr);
+}
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool Physics::Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask, QueryTriggerInteraction triggers) {
+    const Vector3 d = end - start;
+    return Raycast(start, d, hit, d.magnitude(), layerMask, triggers);
+}
+
+bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                         int layerMask, QueryTriggerInteraction triggers) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    if (!w) return false;
+    w->impl().Resolve();
+    return w->impl().SweepQuery(origin, radius, direction, maxDistance, layerMask, HitsTriggers(triggers), hit);
+}
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+    if (!ValidLayer(layer1) || !ValidLayer(layer2)) return;
+    const uint32_t b1 = 1u << layer1, b2 = 1u << layer2;
+    const auto a = static_cast<size_t>(layer1), b = static_cast<size_t>(layer2);
+    const uint32_t before1 = gCollides[a], before2 = gCollides[b];
+    if (ignore) {
+        gCollides[a] &= ~b2;
+        gCollides[b] &= ~b1;
+    } else {
+        gCollides[a] |= b2;
+        gCollides[b] |= b1;
+    }
+    if (gCollides[a] != before1 || gCollides[b] != before2) ++gMatrixVersion;
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+    if (!ValidLayer(layer1) || !ValidLayer(layer2)) return false;
+    return (gCollides[static_cast<size_t>(layer1)] & (1u << layer2)) == 0;
+}
+
+int Physics::GetLayerCollisionMask(int layer) {
+    return ValidLayer(layer) ? static_cast<int>(gCollides[static_cast<size_t>(layer)]) : 0;
+}
+
+uint32_t Physics::layerMatrixVersion() { return gMatrixVersion; }
+
+void Physics::SyncTransforms() {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->SyncTransforms();
+}
+
+void Physics::Reset() {
+    gravity = Vector3{0.0f, -9.81f, 0.0f};
+    queriesHitTriggers = true;
+    bool changed = false;
+    for (uint32_t& m : gCollides) {
+        changed = changed || m != ~0u;
+        m = ~0u;
+    }
+    if (changed) ++gMatrixVersion;
+    gLayerNames = DefaultLayerNames();
+}
+
+// --- layers ------------------------------------------------------------------------------------
+
+int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+    int mask = 0;
+    for (std::string_view n : names)
+        if (int l = NameToLayer(n); l >= 0) mask |= 1 << l;
+    return mask;
+}
+
+int LayerMask::NameToLayer(std::string_view name) {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < gLayerNames.size(); ++i)
+        if (gLayerNames[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string_view LayerMask::LayerToName(int layer) {
+    return ValidLayer(layer) ? std::string_view(gLayerNames[static_cast<size_t>(layer)]) : std::string_view();
+}
+
+void LayerMask::SetLayerName(int layer, std::string_view name) {
+    if (ValidLayer(layer)) gLayerNames[static_cast<size_t>(layer)] = std::string(name.substr(0, 31));
+}
+
+}  // namespace rc
