@@ -34,6 +34,10 @@ const std::vector<AudioSource*>& AudioSource::All() { return Sources(); }
 void AudioSource::Play() {
     // A disabled source, or one on an inactive object, cannot play.
     if (!clip || !isActiveAndEnabled()) return;
+    if (paused_ && main_.active && main_.clip == clip) {  // Play on a paused source resumes it
+        paused_ = false;
+        return;
+    }
     main_.clip = clip;
     main_.time = std::clamp(startAt_, 0.0, static_cast<double>(clip->length()));
     main_.restart++;

@@ -30,7 +30,8 @@ public:
     float minDistance = 1.0f;
     float maxDistance = 500.0f;
 
-    // Starts the clip from the start, or from where `setTime` put a stopped source.
+    // Starts the clip from the start, or from where `setTime` put a stopped source; resumes a
+    // paused one.
     void Play();
     // Stops the clip and every one-shot and rewinds.
     void Stop();

@@ -1,6 +1,6 @@
 // Sound for the engine: advances every AudioSource each frame and mirrors it onto a backend.
 //
-// Add one AudioSystem to the Runtime. In BeginFrame it advances playback by the frame's real
+// Add one AudioSystem to the Runtime, and let it outlive the Runtime (or remove it first). In BeginFrame it advances playback by the frame's real
 // time; in EndFrame (after every Update and removal) it pushes volume, pitch, pause and position
 // relative to the listener to the backend: OpenAL Soft, or the null backend when headless or when
 // no device opens. The listener pause is AudioListener::pause (engine/core/Application.h).

@@ -60,9 +60,10 @@ protected:
         return backend->voices.size() == 1 ? &backend->voices.begin()->second : nullptr;
     }
 
-    Runtime rt;
+    // The system outlives the runtime, whose teardown still reports removals to it.
     RecordingBackend* backend = new RecordingBackend;
     AudioSystem audio{std::unique_ptr<AudioBackend>(backend)};
+    Runtime rt;
 };
 
 TEST_F(AudioSourceTest, TimeAdvancesWithPitchAndRealFrameTime) {
@@ -143,6 +144,10 @@ TEST_F(AudioSourceTest, PauseStopAndTimeControlPlayback) {
     EXPECT_TRUE(OnlyVoice()->paused);
     s->UnPause();
     Frames(1);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.4f, 1e-4);
+    s->Pause();
+    s->Play();  // resumes rather than restarts
     EXPECT_TRUE(s->isPlaying());
     EXPECT_NEAR(s->time(), 0.4f, 1e-4);
 
@@ -303,8 +308,8 @@ TEST(AudioDevice, OpensOrFallsBackAndPlaysLikeTheNullBackend) {
     for (AudioBackendKind kind : {AudioBackendKind::Device, AudioBackendKind::Null}) {
         Time::Reset();
         AudioListener::Reset();
-        Runtime rt;
         AudioSystem audio(kind);
+        Runtime rt;
         rt.AddSystem(&audio);
         if (kind == AudioBackendKind::Device) {
             EXPECT_TRUE(audio.backendName() == "openal" || audio.backendName() == "null");
