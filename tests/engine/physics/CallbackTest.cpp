@@ -66,6 +66,20 @@ TEST_F(CallbackTest, TriggerEnterStayExitEachFireOnceInOrderOnBothSides) {
     EXPECT_LT(log.stays, 2 * 32);
 }
 
+TEST_F(CallbackTest, KinematicBodyMovedThroughAStaticTriggerEntersAndLeaves) {
+    GameObject* ball = TriggerScene(0.0f);
+    auto* rb = ball->GetComponent<Rigidbody>();
+    rb->isKinematic = true;
+    ball->transform().setPosition({-3, 0, 0});
+    for (int i = 1; i <= 60; ++i) {
+        rb->MovePosition({-3.0f + 0.1f * static_cast<float>(i), 0, 0});
+        Steps(1);
+    }
+    EXPECT_NEAR(ball->transform().position().x, 3.0f, 1e-4f);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Zone TriggerEnter Ball", "Ball TriggerEnter Zone",
+                                                   "Zone TriggerExit Ball", "Ball TriggerExit Zone"}));
+}
+
 enum class Removal { Destroy, Deactivate, DisableCollider, DestroyZone };
 
 class TriggerRemovalTest : public CallbackTest, public ::testing::WithParamInterface<Removal> {};
