@@ -1,0 +1,514 @@
+// Kept apart from every header: the only file of the engine that speaks OpenGL.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/GLBackend.h"
+#include "engine/render/gl/Shaders.h"
+
+namespace rc {
+
+namespace {
+
+struct MeshVertex {
+    float position[3];
+    float normal[3];
+    uint32_t color;
+    float uv[2];
+};
+
+GLuint Compile(GLenum type, const std::string& source, std::string& log) {
+    GLuint s = glCreateShader(type);
+    const char* src = source.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        log += buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const std::string& header, const char* vs, const char* fs, std::string& log) {
+    GLuint v = Compile(GL_VERTEX_SHADER, header + vs, log);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, log);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        log += buf;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void NormalMatrix(const Matrix4x4& model, float out[9]) {
+    // Inverse transpose of the upper 3x3, so that non-uniform scale keeps normals perpendicular.
+    const Matrix4x4 inv = model.inverse();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
+}
+
+class GLBackend final : public RenderBackend {
+public:
+    bool Init(std::string& error) {
+        const bool es = !epoxy_is_desktop_gl();
+        if (epoxy_gl_version() < 30) {
+            error = "OpenGL 3.0 (ES) or 3.3 (core) is required";
+            return false;
+        }
+        const std::string header = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+        std::string log;
+        scene_ = Link(header, gl::kSceneVertex, gl::kSceneFragment, log);
+        sky_ = Link(header, gl::kSkyVertex, gl::kSkyFragment, log);
+        overlay_ = Link(header, gl::kOverlayVertex, gl::kOverlayFragment, log);
+        if (!scene_ || !sky_ || !overlay_) {
+            error = "shader build failed: " + log;
+            return false;
+        }
+        name_ = std::string(es ? "OpenGL ES " : "OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+                " (" + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
+        u_.viewProjection = glGetUniformLocation(scene_, "uViewProjection");
+        u_.model = glGetUniformLocation(scene_, "uModel");
+        u_.normal = glGetUniformLocation(scene_, "uNormalMatrix");
+        u_.tint = glGetUniformLocation(scene_, "uTint");
+        u_.lit = glGetUniformLocation(scene_, "uLit");
+        u_.fog = glGetUniformLocation(scene_, "uFog");
+        u_.lightDir = glGetUniformLocation(scene_, "uLightDirection");
+        u_.lightColor = glGetUniformLocation(scene_, "uLightColor");
+        u_.ambient = glGetUniformLocation(scene_, "uAmbient");
+        u_.camPos = glGetUniformLocation(scene_, "uCameraPosition");
+        u_.fogColor = glGetUniformLocation(scene_, "uFogColor");
+        u_.fogParams = glGetUniformLocation(scene_, "uFogParams");
+        glUseProgram(scene_);
+        glUniform1i(glGetUniformLocation(scene_, "uTexture"), 0);
+        glUseProgram(overlay_);
+        glUniform1i(glGetUniformLocation(overlay_, "uTexture"), 0);
+        uScreen_ = glGetUniformLocation(overlay_, "uScreen");
+
+        glGenVertexArrays(1, &emptyVao_);
+        glGenVertexArrays(1, &quadVao_);
+        glGenBuffers(1, &quadVbo_);
+        glBindVertexArray(quadVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                              reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+        glDisableVertexAttribArray(1);
+        glVertexAttrib3f(1, 0, 1, 0);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
+                              reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                              reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+
+        glGenVertexArrays(1, &overlayVao_);
+        glGenBuffers(1, &overlayVbo_);
+        glBindVertexArray(overlayVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
+                              reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex),
+                              reinterpret_cast<void*>(offsetof(OverlayVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(OverlayVertex),
+                              reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+        glBindVertexArray(0);
+        glGenBuffers(1, &quadIbo_);
+
+        glGenSamplers(1, &repeatSampler_);
+        glGenSamplers(1, &clampSampler_);
+        for (GLuint s : {repeatSampler_, clampSampler_}) {
+            const GLint wrap = s == repeatSampler_ ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap);
+            glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap);
+            glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        }
+        glGenTextures(1, &white_);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        const uint32_t px = 0xFFFFFFFFu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &px);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        // The engine's winding is counter-clockwise in a left-handed world; the view's z flip mirrors it.
+        glFrontFace(GL_CW);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    ~GLBackend() override {
+        for (auto& [k, m] : meshes_) FreeMesh(m);
+        for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+        glDeleteTextures(1, &white_);
+        glDeleteSamplers(1, &repeatSampler_);
+        glDeleteSamplers(1, &clampSampler_);
+        GLuint buffers[] = {quadVbo_, overlayVbo_, quadIbo_};
+        glDeleteBuffers(3, buffers);
+        GLuint vaos[] = {emptyVao_, quadVao_, overlayVao_};
+        glDeleteVertexArrays(3, vaos);
+        glDeleteProgram(scene_);
+        glDeleteProgram(sky_);
+        glDeleteProgram(overlay_);
+    }
+
+    std::string name() const override { return name_; }
+
+    void BeginFrame(int width, int height) override {
+        width_ = std::max(1, width);
+        height_ = std::max(1, height);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, width_, height_);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (++frame_ % 300 == 0) SweepCaches();
+    }
+
+    void DrawView(const ViewPacket& v) override {
+        const GLint x = static_cast<GLint>(v.viewport.x), y = static_cast<GLint>(v.viewport.y);
+        const GLsizei w = static_cast<GLsizei>(v.viewport.width), h = static_cast<GLsizei>(v.viewport.height);
+        if (w <= 0 || h <= 0) return;
+        glViewport(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+        glDepthMask(GL_TRUE);
+        switch (v.clear) {
+            case CameraClearFlags::SolidColor:
+                glClearColor(v.background.r, v.background.g, v.background.b, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Skybox:
+            case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+            case CameraClearFlags::Nothing: break;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        if (v.clear == CameraClearFlags::Skybox) DrawSky(v);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(scene_);
+        glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, v.viewProjection.m);
+        glUniform3f(u_.lightDir, v.lightDirection.x, v.lightDirection.y, v.lightDirection.z);
+        glUniform3f(u_.lightColor, v.lightColor.r, v.lightColor.g, v.lightColor.b);
+        glUniform3f(u_.ambient, v.ambient.r, v.ambient.g, v.ambient.b);
+        glUniform3f(u_.camPos, v.cameraPosition.x, v.cameraPosition.y, v.cameraPosition.z);
+        glUniform4f(u_.fogParams, static_cast<float>(v.fog.mode), v.fog.start, v.fog.end, v.fog.density);
+        glActiveTexture(GL_TEXTURE0);
+
+        if (!v.quads.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.quads.size_bytes()), v.quads.data(), GL_STREAM_DRAW);
+            EnsureQuadIndices(v.quads.size() / 4);
+        }
+        for (const DrawItem& d : v.items) {
+            SetBlend(d.blend);
+            glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+            if (d.doubleSided) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+            glUniform4f(u_.tint, d.color.r, d.color.g, d.color.b, d.color.a);
+            glUniform1i(u_.lit, d.lit ? 1 : 0);
+            const bool fog = d.fog && v.fog.enabled;
+            glUniform1i(u_.fog, fog ? 1 : 0);
+            // Additive light fades to nothing in fog rather than to the fog colour.
+            const Color fc = d.blend == BlendMode::Additive ? Color::black() : v.fog.color;
+            glUniform3f(u_.fogColor, fc.r, fc.g, fc.b);
+            BindTexture(d.texture, d.mesh != nullptr);
+            if (d.mesh) {
+                const GpuMesh* gm = Mesh(*d.mesh);
+                if (!gm || gm->indexCount == 0) continue;
+                float nm[9];
+                NormalMatrix(d.model, nm);
+                glUniformMatrix4fv(u_.model, 1, GL_FALSE, d.model.m);
+                glUniformMatrix3fv(u_.normal, 1, GL_FALSE, nm);
+                glBindVertexArray(gm->vao);
+                glDrawElements(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr);
+            } else if (d.quadCount > 0) {
+                static const Matrix4x4 identity;
+                static const float nm[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                glUniformMatrix4fv(u_.model, 1, GL_FALSE, identity.m);
+                glUniformMatrix3fv(u_.normal, 1, GL_FALSE, nm);
+                glBindVertexArray(quadVao_);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.quadCount * 6), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(d.firstQuad) * 6 * sizeof(uint32_t)));
+            }
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glViewport(0, 0, width_, height_);
+    }
+
+    void DrawOverlay(const OverlayPacket& o) override {
+        if (o.quads.empty()) return;
+        glViewport(0, 0, width_, height_);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(overlay_);
+        glUniform2f(uScreen_, std::max(1.0f, o.screenSize.x), std::max(1.0f, o.screenSize.y));
+        glBindVertexArray(overlayVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o.quads.size_bytes()), o.quads.data(), GL_STREAM_DRAW);
+        EnsureQuadIndices(o.quads.size() / 4);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+        glActiveTexture(GL_TEXTURE0);
+        for (const OverlayBatch& b : o.batches) {
+            SetBlend(b.alphaBlend ? BlendMode::AlphaBlend : BlendMode::Opaque);
+            BindTexture(b.texture, false);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
+        }
+        glBindVertexArray(0);
+        glDisable(GL_BLEND);
+    }
+
+    bool ReadPixels(Texture2D& out) override {
+        std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        if (glGetError() != GL_NO_ERROR) return false;
+        out = Texture2D(width_, height_, "screenshot");
+        // GL reads bottom row first; the texture keeps rows top to bottom.
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* src = &rows[static_cast<size_t>(height_ - 1 - y) * width_ * 4];
+            for (int x = 0; x < width_; ++x, src += 4)
+                out.SetPixel(x, y, {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, 1.0f});
+        }
+        return true;
+    }
+
+private:
+    struct GpuMesh {
+        std::weak_ptr<rc::Mesh> owner;
+        uint32_t version = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    struct GpuTexture {
+        std::weak_ptr<Texture2D> owner;
+        uint32_t version = 0;
+        int width = 0, height = 0;
+        GLuint id = 0;
+    };
+
+    void FreeMesh(GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        GLuint b[] = {m.vbo, m.ibo};
+        glDeleteBuffers(2, b);
+        m = {};
+    }
+
+    void SweepCaches() {
+        for (auto it = meshes_.begin(); it != meshes_.end();) {
+            if (it->second.owner.expired()) {
+                FreeMesh(it->second);
+                it = meshes_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // The GPU copy of a mesh, uploaded again when its version moves or its address was reused.
+    const GpuMesh* Mesh(const MeshPtr& mesh) {
+        if (!mesh) return nullptr;
+        GpuMesh& g = meshes_[mesh.get()];
+        if (g.vao && !g.owner.expired() && g.version == mesh->version) return &g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        g.owner = mesh;
+        g.version = mesh->version;
+        const rc::Mesh& m = *mesh;
+        const size_t n = m.vertices.size();
+        std::vector<Vector3> computed;
+        const std::vector<Vector3>* normals = &m.normals;
+        if (m.normals.size() != n) {
+            rc::Mesh copy;
+            copy.vertices = m.vertices;
+            copy.triangles = m.triangles;
+            copy.RecalculateNormals();
+            computed = std::move(copy.normals);
+            normals = &computed;
+        }
+        std::vector<MeshVertex> verts(n);
+        for (size_t i = 0; i < n; ++i) {
+            MeshVertex& v = verts[i];
+            v.position[0] = m.vertices[i].x, v.position[1] = m.vertices[i].y, v.position[2] = m.vertices[i].z;
+            const Vector3& nn = (*normals)[i];
+            v.normal[0] = nn.x, v.normal[1] = nn.y, v.normal[2] = nn.z;
+            v.color = i < m.colors.size() ? PackColor(m.colors[i]) : 0xFFFFFFFFu;
+            v.uv[0] = i < m.uv.size() ? m.uv[i].x : 0.0f;
+            v.uv[1] = i < m.uv.size() ? m.uv[i].y : 0.0f;
+        }
+        // Indices past the vertex array would read out of bounds on the GPU: drop those triangles.
+        std::vector<uint32_t> idx;
+        idx.reserve(m.triangles.size());
+        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3)
+            if (m.triangles[t] < n && m.triangles[t + 1] < n && m.triangles[t + 2] < n)
+                idx.insert(idx.end(), {m.triangles[t], m.triangles[t + 1], m.triangles[t + 2]});
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+        glBindVertexArray(0);
+        g.indexCount = static_cast<GLsizei>(idx.size());
+        return &g;
+    }
+
+    void BindTexture(const TexturePtr* tex, bool repeat) {
+        glBindSampler(0, repeat ? repeatSampler_ : clampSampler_);
+        if (!tex || !*tex || (*tex)->width() <= 0 || (*tex)->height() <= 0) {
+            glBindTexture(GL_TEXTURE_2D, white_);
+            return;
+        }
+        const Texture2D& t = **tex;
+        GpuTexture& g = textures_[&t];
+        if (!g.id) glGenTextures(1, &g.id);
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        if (!g.owner.expired() && g.version == t.version() && g.width == t.width() && g.height == t.height()) return;
+        g.owner = *tex;
+        g.version = t.version();
+        g.width = t.width();
+        g.height = t.height();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.pixels().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+
+    void SetBlend(BlendMode mode) {
+        switch (mode) {
+            case BlendMode::Opaque: glDisable(GL_BLEND); break;
+            case BlendMode::AlphaBlend:
+                glEnable(GL_BLEND);
+                // Destination alpha stays opaque so that screenshots never come out see-through.
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+                break;
+            case BlendMode::Additive:
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                break;
+        }
+    }
+
+    void EnsureQuadIndices(size_t quads) {
+        if (quads <= quadIndexCapacity_) return;
+        size_t cap = std::max<size_t>(1024, quadIndexCapacity_);
+        while (cap < quads) cap *= 2;
+        std::vector<uint32_t> idx(cap * 6);
+        for (uint32_t q = 0; q < cap; ++q) {
+            const uint32_t b = q * 4;
+            const uint32_t tri[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            std::memcpy(&idx[q * 6], tri, sizeof tri);
+        }
+        // Bound outside any vertex array so no VAO keeps a stale binding.
+        glBindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
+        quadIndexCapacity_ = cap;
+    }
+
+    void DrawSky(const ViewPacket& v) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glUseProgram(sky_);
+        const Matrix4x4 inv = v.viewProjection.inverse();
+        glUniformMatrix4fv(glGetUniformLocation(sky_, "uInverseViewProjection"), 1, GL_FALSE, inv.m);
+        glUniform3f(glGetUniformLocation(sky_, "uCameraPosition"), v.cameraPosition.x, v.cameraPosition.y,
+                    v.cameraPosition.z);
+        glUniform3f(glGetUniformLocation(sky_, "uTop"), v.skyTop.r, v.skyTop.g, v.skyTop.b);
+        // With fog on, the horizon melts into the fog so that far terrain has no seam against the sky.
+        const Color horizon = v.fog.enabled ? v.fog.color : v.skyHorizon;
+        glUniform3f(glGetUniformLocation(sky_, "uHorizon"), horizon.r, horizon.g, horizon.b);
+        glUniform3f(glGetUniformLocation(sky_, "uGround"), v.skyGround.r, v.skyGround.g, v.skyGround.b);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+
+    struct SceneUniforms {
+        GLint viewProjection, model, normal, tint, lit, fog, lightDir, lightColor, ambient, camPos, fogColor, fogParams;
+    } u_{};
+    GLint uScreen_ = -1;
+    GLuint scene_ = 0, sky_ = 0, overlay_ = 0;
+    GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, overlayVao_ = 0, overlayVbo_ = 0, quadIbo_ = 0;
+    GLuint repeatSampler_ = 0, clampSampler_ = 0, white_ = 0;
+    size_t quadIndexCapacity_ = 0;
+    int width_ = 1, height_ = 1;
+    uint64_t frame_ = 0;
+    std::string name_;
+    std::unordered_map<const rc::Mesh*, GpuMesh> meshes_;
+    std::unordered_map<const Texture2D*, GpuTexture> textures_;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> CreateGLBackend(std::string* error) {
+    std::string err;
+    auto b = std::make_unique<GLBackend>();
+    if (!b->Init(err)) {
+        if (err.empty()) err = "OpenGL setup reported an error";
+        Log::Error("renderer: " + err);
+        if (error) *error = err;
+        return nullptr;
+    }
+    Log::Info("renderer: " + b->name());
+    return b;
+}
+
+}  // namespace rc

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Application.h"
+#include "engine/core/Runtime.h"
+#include "engine/gui/GUI.h"
+#include "engine/platform/Screenshot.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GLBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/demo/DemoScene.h"
+
+using namespace rc;
+
+namespace {
+
+struct Stats {
+    double mean = 0, stddev = 0;
+    Color average;
+};
+
+// Luminance statistics and the average colour over a rectangle (pixels, origin top-left).
+Stats Measure(const Texture2D& t, int x0, int y0, int x1, int y1) {
+    double sum = 0, sq = 0, r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Color c = t.GetPixel(x, y);
+            const double l = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+            sum += l, sq += l * l, r += c.r, g += c.g, b += c.b, ++n;
+        }
+    Stats s;
+    if (n == 0) return s;
+    s.mean = sum / n;
+    s.stddev = std::sqrt(std::max(0.0, sq / n - s.mean * s.mean));
+    s.average = {static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n), 1};
+    return s;
+}
+
+// Renders the demo scene into a hidden 1280 x 720 window and keeps the last frame.
+class GpuRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Without an X display, Mesa can still draw through EGL off screen.
+        if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WindowOptions o;
+        o.hidden = true;
+        o.vsync = false;
+        o.highDPI = false;
+        std::string error;
+        window = Window::Create(o, &error);
+        if (!window) GTEST_SKIP() << "no OpenGL context: " << error;
+        auto backend = CreateGLBackend(&error);
+        if (!backend) GTEST_SKIP() << "no usable OpenGL: " << error;
+        render = std::make_unique<RenderSystem>(std::move(backend));
+        runtime = std::make_unique<Runtime>();
+        runtime->AddSystem(render.get());
+        BuildDemoScene(*runtime);
+    }
+    void TearDown() override {
+        runtime.reset();
+        render.reset();
+        window.reset();
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<RenderSystem> render;
+    std::unique_ptr<Runtime> runtime;
+};
+
+TEST_F(GpuRenderTest, DemoSceneScreenshotShowsSkyGroundAndTheTitleWhereTheGuiPutIt) {
+    const auto file = std::filesystem::temp_directory_path() / "rc_gpu_demo.png";
+    std::string error;
+    ASSERT_TRUE(CaptureFrames(*runtime, *window, *render, 3, file, &error)) << error;
+    ASSERT_TRUE(std::filesystem::file_size(file) > 10000);
+
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Texture2D shot;
+    ASSERT_TRUE(shot.LoadImage(png));
+    ASSERT_EQ(shot.width(), Screen::width);
+    ASSERT_EQ(shot.height(), Screen::height);
+    const int W = shot.width(), H = shot.height();
+
+    // Not blank: the frame has real variation.
+    const Stats all = Measure(shot, 0, 0, W, H);
+    EXPECT_GT(all.stddev, 0.05) << "mean " << all.mean;
+
+    // Rows are the right way up: blue sky at the top, green fields at the bottom corners.
+    const Stats sky = Measure(shot, W / 2 - 100, H / 8, W / 2 + 100, H / 8 + 40);
+    EXPECT_GT(sky.average.b, sky.average.r + 0.1f);
+    const Stats field = Measure(shot, 0, H - 60, 120, H);
+    EXPECT_GT(field.average.g, field.average.r + 0.05f);
+    EXPECT_GT(field.average.g, field.average.b + 0.05f);
+
+    // The yellow title is drawn inside the rectangle the GUI recorded for it.
+    const GUICommand* title = nullptr;
+    for (const GUICommand& c : GUI::LastFrame().commands())
+        if (c.text == "Ridgecrawl Rally" && c.textColor.b < 0.5f) title = &c;
+    ASSERT_NE(title, nullptr);
+    auto yellow = [](const Color& c) { return c.r > 0.8f && c.g > 0.65f && c.b < 0.45f; };
+    int inside = 0, outside = 0;
+    for (int y = 0; y < H / 3; ++y)
+        for (int x = 0; x < W; ++x)
+            if (yellow(shot.GetPixel(x, y)))
+                ++(title->rect.Contains({static_cast<float>(x), static_cast<float>(y)}) ? inside : outside);
+    EXPECT_GT(inside, 300);
+    EXPECT_LT(outside, inside / 20);
+
+    // Every object of the scene was drawn with the draw calls the null backend would count.
+    EXPECT_GT(render->stats().visibleObjects, 10);
+    EXPECT_GT(render->stats().triangles, 10000);
+}
+
+}  // namespace
