@@ -41,6 +41,7 @@ std::string UsageText() {
            "  --seed N               seed of the game's random generator (default 1)\n"
            "  --script FILE          scripted input: a JSON array of timed events\n"
            "  --dump-state FILE      write the game state as JSON at exit\n"
+           "  --screenshot FILE      save the last frame as a PNG (with --frames or --seconds)\n"
            "  --settings FILE        settings file (default settings.json in the data directory)\n"
            "  --autopilot            let the autopilot drive the player's car\n"
            "  --log-level L          error, warning (default), info or debug\n"
@@ -113,6 +114,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--dump-state") {
             if (!value(v) || v.empty()) return fail("--dump-state needs a file");
             o.dumpState = v;
+        } else if (a == "--screenshot") {
+            if (!value(v) || v.empty()) return fail("--screenshot needs a file");
+            o.screenshot = v;
         } else if (a == "--settings") {
             if (!value(v) || v.empty()) return fail("--settings needs a file");
             o.settings = v;
@@ -125,6 +129,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (o.frames && o.seconds) return fail("--frames and --seconds cannot be used together");
+    if (!o.screenshot.empty() && o.headless) return fail("--screenshot needs the window: leave out --headless");
+    if (!o.screenshot.empty() && !o.frames && !o.seconds) return fail("--screenshot needs --frames or --seconds");
     return r;
 }
 

@@ -22,7 +22,8 @@ struct Options {
     uint64_t seed = 1;
     std::filesystem::path script;
     std::filesystem::path dumpState;
-    std::filesystem::path settings;  // empty: settings.json in the data directory
+    std::filesystem::path settings;
+    std::filesystem::path screenshot;  // render, save this PNG at the end of the run, exit  // empty: settings.json in the data directory
     std::string logLevel = "warning";
     bool fullscreen = false;
     bool autopilot = false;

@@ -1,6 +1,9 @@
 #include "app/Game.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <thread>
 #include <system_error>
 
 #include "app/StateDump.h"
@@ -67,15 +70,49 @@ bool Game::Init(std::string& error) {
     PlayerPrefs::Open(Application::persistentDataPath / "prefs.sqlite");
 
     runtime_ = std::make_unique<Runtime>();
-    input_.SetBackend(script_.get());
+    if (!options_.headless) OpenFrontEnd();
+    inputs_.device = frontEnd_ ? &frontEnd_->input() : nullptr;
+    inputs_.script = script_.get();
+    input_.SetBackend(&inputs_);
     runtime_->AddSystem(&input_);
     runtime_->AddSystem(&uiInput_);
+    physics_ = std::make_unique<PhysicsWorld>(runtime_.get());
+    // The renderer draws the GUI pass that GUISystem records; it is added first so that its end
+    // of the pass (drawing) comes after GUISystem's (recording), systems ending in reverse order.
+    RenderSystem* render = nullptr;
+    if (frontEnd_) {
+        render = &frontEnd_->render();
+    } else {
+        nullRender_ = std::make_unique<RenderSystem>();
+        render = nullRender_.get();
+    }
+    render->driveGUI = false;
+    runtime_->AddSystem(render);
     runtime_->AddSystem(&gui_);
+    audio_ = std::make_unique<AudioSystem>(frontEnd_ ? AudioBackendKind::Device : AudioBackendKind::Null);
+    runtime_->AddSystem(audio_.get());
     SceneManager::LoadSceneNow(options_.scene);
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     return true;
+}
+
+void Game::OpenFrontEnd() {
+    FrontEndOptions fo;
+    fo.width = options_.screenWidth;
+    fo.height = options_.screenHeight;
+    fo.fullscreen = options_.fullscreen;
+    fo.touchMode = Application::platform == RuntimePlatform::Android;
+    fo.screenshotDir = Application::persistentDataPath;
+    std::string error;
+    frontEnd_ = FrontEnd::Open(fo, *runtime_, error);
+    if (frontEnd_) return;
+    // No display (a server, a CI machine): the same game runs headless instead of failing.
+    std::fprintf(stderr, "ridgecrawl: cannot open a window (%s); running headless\n", error.c_str());
+    options_.headless = true;
+    if (!options_.frames && !options_.seconds) options_.seconds = 10.0;
+    if (options_.dumpState.empty()) options_.dumpState = "-";
 }
 
 bool Game::LimitReached() const {
@@ -86,8 +123,33 @@ bool Game::LimitReached() const {
 }
 
 int Game::Run() {
-    const float dt = static_cast<float>(options_.dt);
-    while (!quit_ && !gStopSignal && !Application::quitRequested && !LimitReached()) runtime_->Frame(dt);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!quit_ && !gStopSignal && !Application::quitRequested && !LimitReached()) {
+        if (!frontEnd_) {
+            runtime_->Frame(static_cast<float>(options_.dt));
+            continue;
+        }
+        // Real time on the desktop, held to the target frame rate.
+        if (Application::targetFrameRate > 0) {
+            const auto next = last + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(1.0 / Application::targetFrameRate));
+            std::this_thread::sleep_until(next);
+        }
+        const auto now = Clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        runtime_->Frame(dt);
+        if (!options_.screenshot.empty() && LimitReached()) {
+            std::string error;
+            if (!frontEnd_->SaveScreenshot(options_.screenshot, &error)) {
+                std::fprintf(stderr, "ridgecrawl: screenshot: %s\n", error.c_str());
+                Shutdown();
+                return 1;
+            }
+        }
+        frontEnd_->Present();
+    }
     Shutdown();
     return 0;
 }
@@ -98,7 +160,10 @@ void Game::Shutdown() {
     runtime_->ApplicationQuit();
     PlayerPrefs::Save();
     if (!options_.dumpState.empty()) OnDump(options_.dumpState.string());
+    physics_.reset();
     runtime_.reset();
+    audio_.reset();
+    frontEnd_.reset();
     PlayerPrefs::Close();
 }
 

@@ -5,10 +5,14 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/FrontEnd.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
 #include "engine/gui/GUISystem.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptInput.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/UIInput.h"
 
 namespace rc {
@@ -25,6 +29,8 @@ public:
     // Returns the process exit status.
     int Run();
 
+    bool headless() const { return !frontEnd_; }
+
     // Script actions that are not input.
     void OnClick(std::string_view name) override;
     void OnPause(bool paused) override;
@@ -32,17 +38,34 @@ public:
     void OnQuit() override;
 
 private:
+    // A script drives the game while the window's own events (close, resize) still arrive.
+    class BothInputs final : public InputBackend {
+    public:
+        InputBackend* device = nullptr;
+        InputBackend* script = nullptr;
+        void Pump(double unscaledTime, InputSink& sink) override {
+            if (device) device->Pump(unscaledTime, sink);
+            if (script) script->Pump(unscaledTime, sink);
+        }
+    };
+
     bool LimitReached() const;
+    void OpenFrontEnd();
     void Shutdown();
 
     Options options_;
     // Systems are declared before the runtime so that they outlive it: it tells them about every
-    // object it destroys on the way out.
+    // object it destroys on the way out. The physics world is the exception: it leaves first.
     InputSystem input_;
     ui::UIInputSystem uiInput_;
     GUISystem gui_;
-    std::unique_ptr<Runtime> runtime_;
+    BothInputs inputs_;
+    std::unique_ptr<FrontEnd> frontEnd_;
+    std::unique_ptr<RenderSystem> nullRender_;
+    std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<ScriptInput> script_;
+    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<PhysicsWorld> physics_;
     bool quit_ = false;
     bool shutDown_ = false;
 };

@@ -18,14 +18,6 @@ int main(int argc, char** argv) {
         std::fputs(rc::UsageText().c_str(), stdout);
         return 0;
     }
-    if (!options.headless) {
-        // The window and renderer are not part of this build yet: run the same game headless so
-        // that the start command still plays it, and say so.
-        std::fputs("ridgecrawl: no desktop front end in this build; running headless\n", stderr);
-        options.headless = true;
-        if (!options.frames && !options.seconds) options.seconds = 10.0;
-        if (options.dumpState.empty()) options.dumpState = "-";
-    }
     rc::Game game(options);
     std::string error;
     if (!game.Init(error)) {
