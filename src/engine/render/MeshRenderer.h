@@ -27,6 +27,9 @@ struct RenderQueue {
 struct Material {
     Color color = Color::white();
     TexturePtr mainTexture;  // none: vertex colour and `color` only
+    // Texture coordinates are uv × mainTextureScale + mainTextureOffset (scrolling water, signs).
+    Vector2 mainTextureOffset{0, 0};
+    Vector2 mainTextureScale{1, 1};
     BlendMode blendMode = BlendMode::Opaque;
     int renderQueue = -1;  // -1: Geometry when opaque, Transparent when blended
     bool lit = true;       // false: unaffected by the sun (signs, lamps, the sky dome)
