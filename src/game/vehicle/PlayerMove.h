@@ -8,6 +8,7 @@ namespace rc {
 
 class CameraMove;
 class CarPhysics;
+class ControlSettings;
 class ManageGUI;
 class MapGui;
 class ResponseCurve;
@@ -42,6 +43,9 @@ public:
 
     // The steering value Turn passes to the car for `force` in the current PadMode.
     float SteerFor(float force) const;
+
+private:
+    Ref<ControlSettings> settings_;
 };
 
 }  // namespace rc
