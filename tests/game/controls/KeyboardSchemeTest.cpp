@@ -26,24 +26,24 @@ TEST_F(KeyboardScheme, AxesDriveAndSteerTheSpaceBarBrakes) {
     Key(Key::Up, true);
     EXPECT_EQ(Config::Step, Config::stepInGame) << "the first throttle starts the drive";
     EXPECT_FALSE(move->isBreaking);
-    EXPECT_EQ(carCalls().brake, 0);
-    EXPECT_EQ(carCalls().motor, 0) << "but does not yet accelerate";
+    EXPECT_EQ(handbrake(), 0);
+    EXPECT_EQ(motor(), 0) << "but does not yet accelerate";
     Frames(1);
-    EXPECT_EQ(carCalls().motor, 1) << "a part-pressed axis is full throttle";
+    EXPECT_EQ(motor(), 1) << "a part-pressed axis is full throttle";
     Key(Key::Right, true);
-    EXPECT_GT(carCalls().steer, 0);
-    EXPECT_LE(carCalls().steer, 0.7f) << "the keyboard steers like the buttons";
+    EXPECT_GT(steer(), 0);
+    EXPECT_LE(steer(), 0.7f) << "the keyboard steers like the buttons";
     Frames(15);
-    EXPECT_NEAR(carCalls().steer, 0.7f, 1e-5f);
+    EXPECT_NEAR(steer(), 0.7f, 1e-5f);
     Key(Key::Space, true);
     EXPECT_TRUE(move->isBreaking);
-    EXPECT_EQ(carCalls().brake, 1);
+    EXPECT_EQ(handbrake(), 1);
     Key(Key::Space, false);
     EXPECT_FALSE(move->isBreaking);
     Key(Key::Up, false);
     Key(Key::Down, true);
     Frames(20);
-    EXPECT_EQ(carCalls().motor, -1);
+    EXPECT_EQ(motor(), -1);
 }
 
 TEST_F(KeyboardScheme, ClickInTheCentreDragsTheViewUntilReleasedAnywhere) {

@@ -19,23 +19,23 @@ TEST_F(TouchScheme, ThrottlePadIsAForwardReverseSwitchUntilLifted) {
     Driving(true);
     const float x = kThrottle.x + 50;
     Tap(1, {x, 200});
-    EXPECT_EQ(carCalls().motor, 1) << "upper part: full throttle at once";
-    EXPECT_EQ(carCalls().inertie, 0);
+    EXPECT_EQ(motor(), 1) << "upper part: full throttle at once";
+    EXPECT_EQ(inertie(), 0);
     Move(1, {x, 60});
-    EXPECT_EQ(carCalls().motor, -1) << "lower 35 %: full reverse";
+    EXPECT_EQ(motor(), -1) << "lower 35 %: full reverse";
     Move(1, {400, 60});
-    EXPECT_EQ(carCalls().motor, -1) << "a finger that leaves the pad sideways keeps its value";
+    EXPECT_EQ(motor(), -1) << "a finger that leaves the pad sideways keeps its value";
     Lift(1, {400, 60});
-    EXPECT_EQ(carCalls().motor, 0) << "lifting sends one zero";
-    EXPECT_EQ(carCalls().inertie, 1) << "coasting drag";
+    EXPECT_EQ(motor(), 0) << "lifting sends one zero";
+    EXPECT_EQ(inertie(), 1) << "coasting drag";
     EXPECT_EQ(throttle->status, 0);
-    const int calls = carCalls().motorCalls;
+    Mark();
     Frames(5);
-    EXPECT_EQ(carCalls().motorCalls, calls) << "an idle pad sends nothing";
+    EXPECT_EQ(motor(), kMark) << "an idle pad sends nothing";
 
     Tap(2, {400, 300});
     Move(2, {x, 200});
-    EXPECT_EQ(carCalls().motorCalls, calls) << "a touch that slides in from outside is ignored";
+    EXPECT_EQ(motor(), kMark) << "a touch that slides in from outside is ignored";
 }
 
 TEST_F(TouchScheme, ThrottleBoundaryBetweenTheZones) {
@@ -48,7 +48,7 @@ TEST_F(TouchScheme, ThrottleBoundaryBetweenTheZones) {
     int id = 1;
     for (const Case& c : cases) {
         Tap(id, {kThrottle.x + 10, c.y});
-        EXPECT_EQ(carCalls().motor, c.motor) << "y " << c.y;
+        EXPECT_EQ(motor(), c.motor) << "y " << c.y;
         Lift(id++, {kThrottle.x + 10, c.y});
     }
 }
@@ -58,7 +58,7 @@ TEST_F(TouchScheme, SteeringPadRampsIn22PerSecondAndReturnsAt8) {
     const Vector2 right{kSteerPad.x + kSteerPad.width - 20, kSteerPad.y + 40};
     Tap(1, right, 5);  // 6 samples
     EXPECT_NEAR(steerPad->position_x, 6 * 2.2f * kFrame, 1e-4f);
-    EXPECT_NEAR(carCalls().steer, 0.7f * steerPad->position_x, 1e-5f) << "buttons steer at most 0.7";
+    EXPECT_NEAR(steer(), 0.7f * steerPad->position_x, 1e-5f) << "buttons steer at most 0.7";
     for (int i = 0; i < 20; ++i) {
         Touch(1, TouchPhase::Stationary, right);
         Frames(1);
@@ -71,14 +71,14 @@ TEST_F(TouchScheme, SteeringPadRampsIn22PerSecondAndReturnsAt8) {
     EXPECT_NEAR(steerPad->position_x, afterLift - 2 * 8 * kFrame, 1e-4f);
     Frames(3);
     EXPECT_EQ(steerPad->position_x, 0) << "snaps to zero";
-    EXPECT_EQ(carCalls().steer, 0);
+    EXPECT_EQ(steer(), 0);
 
     Tap(2, {kSteerPad.x + kSteerPad.width * 0.5f, kSteerPad.y + 40});
     EXPECT_GT(steerPad->position_x, 0) << "the centre line steers right";
     Lift(2, {0, 0});
     Frames(5);
     Tap(3, {kSteerPad.x + 10, kSteerPad.y + 40});
-    EXPECT_LT(carCalls().steer, 0) << "left half";
+    EXPECT_LT(steer(), 0) << "left half";
 }
 
 class Wheel : public PlayerScene {
@@ -128,7 +128,7 @@ TEST_F(Wheel, ReleaseGivesZeroAtOnceWhileTheDrawnWheelReturnsAt800PerSecond) {
     ASSERT_NEAR(wheel->wheelAngle, 150, 0.01f);
     Lift(1, At(150));
     EXPECT_EQ(wheel->position, 0);
-    EXPECT_EQ(carCalls().steer, 0) << "the car straightens at once";
+    EXPECT_EQ(steer(), 0) << "the car straightens at once";
     EXPECT_EQ(wheel->status, 0);
     EXPECT_EQ(wheel->lastFingerId, -1);
     Frames(1);
@@ -180,23 +180,23 @@ TEST_F(TouchScheme, BrakeHoldsFromPressToReleaseWhereverTheFingerGoes) {
     Driving(true);
     Tap(1, Center(kBrake));
     EXPECT_TRUE(move->isBreaking);
-    EXPECT_EQ(carCalls().brake, 1);
+    EXPECT_EQ(handbrake(), 1);
     EXPECT_EQ(manageGui->guiBreak->texture, manageGui->Break1) << "pressed picture";
     Move(1, {400, 400});
     Move(1, {10, 10});
     EXPECT_TRUE(move->isBreaking) << "sliding off keeps the brake";
-    const int calls = carCalls().brakeCalls;
     Lift(1, {10, 10});
     EXPECT_FALSE(move->isBreaking);
-    EXPECT_EQ(carCalls().brake, 0);
-    EXPECT_EQ(carCalls().brakeCalls, calls + 1);
+    EXPECT_EQ(handbrake(), 0);
     EXPECT_EQ(manageGui->guiBreak->texture, manageGui->Break0);
     EXPECT_EQ(brake->status, 0);
     EXPECT_EQ(brake->lastFingerId, -1);
 
     move->Breaks(true);
+    EXPECT_EQ(handbrake(), 1);
+    Mark();
     move->Breaks(true);
-    EXPECT_EQ(carCalls().brakeCalls, calls + 2) << "pressing twice changes nothing the second time";
+    EXPECT_EQ(handbrake(), kMark) << "pressing twice changes nothing the second time";
 }
 
 TEST_F(TouchScheme, MapOpensOnATapAndClosesOnTheNextOne) {
@@ -275,9 +275,9 @@ TEST_F(TouchScheme, TiltSteersThroughItsCurveAndIgnoresTheNeutralRoll) {
         Input::sink().Acceleration(c.g);
         Frames(1);
         EXPECT_NEAR(gyro->pitch, c.pitch, 1e-4f);
-        EXPECT_NEAR(carCalls().steer, curve.Evaluate(std::fabs(c.pitch)) * Mathf::Sign(c.pitch), 1e-5f);
+        EXPECT_NEAR(steer(), curve.Evaluate(std::fabs(c.pitch)) * Mathf::Sign(c.pitch), 1e-5f);
     }
-    EXPECT_EQ(carCalls().steer, 0) << "small tilts do not steer";
+    EXPECT_EQ(steer(), 0) << "small tilts do not steer";
     EXPECT_NEAR(gyro->defaultRoll, 45, 1e-3f) << "kept once driving";
 }
 

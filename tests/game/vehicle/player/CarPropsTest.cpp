@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "FakeCarPhysics.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -45,7 +44,6 @@ protected:
         Config::Reset();
         Time::Reset();
         Physics::Reset();
-        carCalls() = {};
     }
     void Frames(int n, float dt = 1.0f / 30) {
         for (int i = 0; i < n; ++i) rt.Frame(dt);
@@ -53,6 +51,8 @@ protected:
     // The player's car as the water and the world edges see it: layer 8, a body, and its tagged parts.
     GameObject* Car() {
         rt.BeginBatch();
+        write = GameObject::Create("Main Camera")->AddComponent<Write>();
+        GameObject::Create("Missions")->AddComponent<ManageMission>();
         GameObject* car = GameObject::Create("Player");
         car->AddComponent<CarPhysics>();
         car->AddComponent<MyPlayerManager>();
@@ -71,6 +71,7 @@ protected:
     Runtime rt;
     PhysicsWorld world{&rt};
     Spray* spray = nullptr;
+    Write* write = nullptr;
 };
 
 TEST_F(CarProps, OverturnedCarIsRightedAfter15SecondsOnlyWhileDriving) {
@@ -126,15 +127,16 @@ TEST_F(CarProps, WaterDrownsAndSplashesExceptInsideATunnel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << c.step << (c.inTunnel ? " in the tunnel" : ""));
         Config::Step = c.step;
-        carCalls() = {};
+        write->hasFailedExplication = false;
         spray->calls.clear();
         water->nbColL = water->nbColR = 0;
         tunnel->exceptWater = c.inTunnel;
-        water->OnTriggerEnter(roofC);
+        // Wheels first: once the roof is under, the mission is lost and the water stops acting.
         water->OnTriggerEnter(leftC);
         water->OnTriggerEnter(leftC);
         water->OnTriggerEnter(rightC);
-        EXPECT_EQ(carCalls().failedWater, c.drowns ? 1 : 0);
+        water->OnTriggerEnter(roofC);
+        EXPECT_EQ(write->hasFailedExplication, c.drowns) << "the car reports the drowning";
         if (c.drowns) {
             EXPECT_EQ(water->nbColL, 2);
             EXPECT_EQ(spray->calls, (std::vector<Spray::Call>{{0, true}, {1, true}})) << "once per side";
@@ -142,8 +144,11 @@ TEST_F(CarProps, WaterDrownsAndSplashesExceptInsideATunnel) {
             EXPECT_TRUE(spray->calls.empty());
         }
     }
+    Config::Step = 1;
+    tunnel->exceptWater = false;
+    write->hasFailedExplication = false;
     water->OnTriggerEnter(*other->GetComponent<Collider>());
-    EXPECT_EQ(carCalls().failedWater, 0) << "other layers never drown";
+    EXPECT_FALSE(write->hasFailedExplication) << "other layers never drown";
 
     Config::Step = 1;
     tunnel->exceptWater = false;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeCarPhysics.h"
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -19,6 +18,7 @@
 #include "engine/gui/GUITexture.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/physics/Physics.h"
 #include "game/controls/GuiButton.h"
 #include "game/controls/GuiButtonRect.h"
 #include "game/controls/GuiPad.h"
@@ -39,10 +39,15 @@
 #include "game/vehicle/ControlSettings.h"
 #include "game/vehicle/MyPlayerManager.h"
 #include "game/vehicle/PlayerMove.h"
+#include "packages/vehicle/CarController.h"
+#include "packages/vehicle/TestDrive.h"
+#include "packages/vehicle/VehicleSettings.h"
 
 namespace rc::test {
 
 inline constexpr float kFrame = 1.0f / 30.0f;
+// Written into the car's inputs to see whether a command reached them.
+inline constexpr float kMark = 0.123f;
 
 inline void ResetGame() {
     Config::Reset();
@@ -54,7 +59,8 @@ inline void ResetGame() {
     Screen::Reset();
     Screen::width = 800;
     Screen::height = 480;
-    carCalls() = {};
+    Physics::Reset();
+    VehicleSettings::Reset();
 }
 
 class PlayerScene : public ::testing::Test {
@@ -97,9 +103,10 @@ protected:
         map = mapButton->AddComponent<MapGui>();
         manageGui = gui->AddComponent<ManageGUI>();
 
-        car = GameObject::Create("Player");
+        if (!GameObject::Find("Terrain")) FlatLand();
+        car = BuildTestCar({0, kTestCarRide, 0});
+        car->setName("Player");
         car->setTag("Player");
-        car->setLayer(8);
         carPhysics = car->AddComponent<CarPhysics>();
         move = car->AddComponent<PlayerMove>();
         car->AddComponent<InputGyro>();
@@ -120,6 +127,20 @@ protected:
         Ready(touch, padMode);
         Config::Step = Config::stepInGame;
         move->isBreaking = false;
+    }
+
+    // What the car's controller was last told.
+    CarController& ctl() const { return *carPhysics->vehicleController.get(); }
+    float motor() const { return ctl().gasInput; }
+    float steer() const { return ctl().steerInput; }
+    float handbrake() const { return ctl().handbrakeInput; }
+    // 1 coasting drag, 0 driving drag, -1 neither.
+    int inertie() const {
+        const float d = carPhysics->body()->drag;
+        return d == 0.3f ? 1 : (d == 0.05f ? 0 : -1);
+    }
+    void Mark() const {
+        ctl().gasInput = ctl().steerInput = ctl().handbrakeInput = kMark;
     }
 
     void Frames(int n) {
@@ -148,6 +169,7 @@ protected:
     InputSystem input;
     GUISystem guiSystem;
     Runtime rt;
+    PhysicsWorld world{&rt};
     struct Systems {
         Systems(Runtime& r, InputSystem& i, GUISystem& g) {
             r.AddSystem(&i);

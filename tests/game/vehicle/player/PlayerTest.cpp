@@ -17,7 +17,7 @@ TEST_F(Player, ControlsWaitOneSecondWithTheCarHeldByItsBrake) {
     EXPECT_FALSE(Config::AllControl->activeSelf());
     EXPECT_FALSE(Config::showGUI);
     EXPECT_TRUE(move->isBreaking);
-    EXPECT_EQ(carCalls().brake, 1);
+    EXPECT_EQ(handbrake(), 1);
     EXPECT_EQ(manageGui->guiBreak->texture, manageGui->Break1) << "pressed picture";
     Frames(27);
     EXPECT_EQ(Config::Step, Config::stepRotation);
@@ -129,8 +129,8 @@ TEST_F(Player, ThrottleIsFullEitherWayAndNoiseCoasts) {
     } cases[] = {{0.3f, 1, 0}, {-0.01f, -1, 0}, {0.000001f, 0, 1}, {0, 0, 1}, {1, 1, 0}};
     for (const Case& c : cases) {
         move->Forward(c.force);
-        EXPECT_EQ(carCalls().motor, c.motor) << c.force;
-        EXPECT_EQ(carCalls().inertie, c.inertie) << c.force;
+        EXPECT_EQ(motor(), c.motor) << c.force;
+        EXPECT_EQ(inertie(), c.inertie) << c.force;
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(Player, SteeringByScheme) {
     for (const Case& c : cases) {
         Config::PadMode = c.padMode;
         move->Turn(c.force);
-        EXPECT_NEAR(carCalls().steer, c.steer, 1e-6f) << "mode " << c.padMode << " force " << c.force;
+        EXPECT_NEAR(steer(), c.steer, 1e-6f) << "mode " << c.padMode << " force " << c.force;
     }
 }
 
@@ -164,16 +164,16 @@ TEST_F(Player, CommandsActOnlyInTheirSteps) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         const bool drivingOrWaiting = step == 1 || step == 5;
         Config::Step = step;
-        carCalls() = {};
+        Mark();
         move->isBreaking = false;
         map->wholeMap = true;
         cameraMove->rotateView = {};
         cameraMove->isRetourAngleNormal = false;
 
         move->Turn(0.5f);
-        EXPECT_EQ(carCalls().steerCalls, step == 1 ? 1 : 0);
+        EXPECT_EQ(steer() != kMark, step == 1);
         move->Forward(1);
-        EXPECT_EQ(carCalls().motorCalls, step == 1 ? 1 : 0);
+        EXPECT_EQ(motor() != kMark, step == 1);
         EXPECT_EQ(Config::Step, step == 5 ? 1 : step) << "only step 5 starts the drive";
         Config::Step = step;
         move->Breaks(true);
@@ -189,10 +189,11 @@ TEST_F(Player, CommandsActOnlyInTheirSteps) {
 
 TEST_F(Player, SteeringAloneNeitherStartsTheDriveNorSteers) {
     Ready(false);
+    Mark();
     Input::sink().KeyEvent(Key::Right, true);
     Frames(10);
     EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
-    EXPECT_EQ(carCalls().steerCalls, 0);
+    EXPECT_EQ(steer(), kMark);
     EXPECT_TRUE(move->isBreaking);
 }
 
@@ -201,9 +202,9 @@ TEST_F(Player, ResetStopsTheCarWithTheBrakePictureReleased) {
     for (bool turn : {false, true}) {
         move->isBreaking = false;
         move->Reset(turn);
-        EXPECT_EQ(carCalls().motor, 0);
-        EXPECT_EQ(carCalls().brake, 1);
-        EXPECT_NEAR(std::fabs(carCalls().steer), turn ? 0.05f : 0.0f, 1e-6f);
+        EXPECT_EQ(motor(), 0);
+        EXPECT_EQ(handbrake(), 1);
+        EXPECT_NEAR(std::fabs(steer()), turn ? 0.05f : 0.0f, 1e-6f);
         EXPECT_EQ(manageGui->guiBreak->texture, manageGui->Break0);
         EXPECT_FALSE(move->isBreaking) << "the command layer's own brake flag stays";
     }
