@@ -8,8 +8,8 @@ namespace rc {
 
 Rect GUITexture::GetScreenRect() const {
     const Vector3 p = transform()->position();
-    return {pixelInset.x + p.x * static_cast<float>(Screen::width), pixelInset.y + p.y * static_cast<float>(Screen::height),
-            pixelInset.width, pixelInset.height};
+    return {pixelInset.x + p.x * static_cast<float>(Screen::width),
+            pixelInset.y + p.y * static_cast<float>(Screen::height), pixelInset.width, pixelInset.height};
 }
 
 Rect GUITexture::GetGUIRect() const {

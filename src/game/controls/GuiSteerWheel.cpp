@@ -50,8 +50,11 @@ void GuiSteerWheel::UpdateMe(const Touch& touch) {
                 isMoving(touch.position);
                 break;
             case TouchPhase::Ended:
-            case TouchPhase::Canceled: status = WidgetStatus::released; break;
-            case TouchPhase::Began: return;
+            case TouchPhase::Canceled:
+                status = WidgetStatus::released;
+                break;
+            case TouchPhase::Began:
+                return;
         }
     }
     position = maximumAngle != 0 ? wheelAngle / maximumAngle : 0;

@@ -12,10 +12,15 @@ bool GuiWidget::Track(const Touch& touch) {
     if (lastFingerId < 0 || touch.fingerId != lastFingerId) return false;
     switch (touch.phase) {
         case TouchPhase::Moved:
-        case TouchPhase::Stationary: status = WidgetStatus::held; return true;
+        case TouchPhase::Stationary:
+            status = WidgetStatus::held;
+            return true;
         case TouchPhase::Ended:
-        case TouchPhase::Canceled: status = WidgetStatus::released; return true;
-        case TouchPhase::Began: return false;  // the same finger down again outside: not ours
+        case TouchPhase::Canceled:
+            status = WidgetStatus::released;
+            return true;
+        case TouchPhase::Began:
+            return false;  // the same finger down again outside: not ours
     }
     return false;
 }

@@ -39,7 +39,8 @@ void InputClavier::UpdateMe(PlayerMove& move) {
             }
             if (leftClick) {
                 if (previousY != 0)
-                    move.RotateView(-(mouse.y - previousY) * TOUCH_SCALE_FACTOR, (mouse.x - previousX) * TOUCH_SCALE_FACTOR);
+                    move.RotateView(-(mouse.y - previousY) * TOUCH_SCALE_FACTOR,
+                                    (mouse.x - previousX) * TOUCH_SCALE_FACTOR);
                 previousX = mouse.x;
                 previousY = mouse.y;
             }

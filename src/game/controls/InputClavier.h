@@ -18,7 +18,7 @@ public:
     bool leftClick = false;
     // Degrees of view rotation per pixel of drag.
     float TOUCH_SCALE_FACTOR = 0.2f;
-    Ref<GuiPad> padCenterPad;      // "CenterPad"
+    Ref<GuiPad> padCenterPad;  // "CenterPad"
     Ref<GuiButton> buttonCamera;
     Ref<GuiButtonRect> buttonMap;  // "MapButton"
     bool goingMap = false;

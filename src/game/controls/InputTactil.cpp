@@ -108,7 +108,8 @@ void InputTactil::UpdateMe(PlayerMove& move) {
             demiTourOldY = previousY = y;
             move.ResetView(false);
         } else if (center->status == WidgetStatus::held) {
-            if (previousY != 0) move.RotateView(-(y - previousY) * TOUCH_SCALE_FACTOR, (x - previousX) * TOUCH_SCALE_FACTOR);
+            if (previousY != 0)
+                move.RotateView(-(y - previousY) * TOUCH_SCALE_FACTOR, (x - previousX) * TOUCH_SCALE_FACTOR);
             previousX = x;
             previousY = y;
         } else if (center->status == WidgetStatus::released) {

@@ -99,7 +99,8 @@ TexturePtr PadArt::Brake(bool pressed) {
         const float d = RoundedBoxDistance(x, y, c, c, c - 6, c - 6, 18);
         // The pedal's ribs.
         float ribs = 0;
-        for (int i = -1; i <= 1; ++i) ribs = std::max(ribs, Cover(RoundedBoxDistance(x, y, c, c + i * 26.0f, 34, 6, 5)));
+        for (int i = -1; i <= 1; ++i)
+            ribs = std::max(ribs, Cover(RoundedBoxDistance(x, y, c, c + i * 26.0f, 34, 6, 5)));
         if (pressed) return std::max(Cover(d) * (1.0f - 0.7f * ribs), Cover(std::fabs(d + 3) - 3));
         return std::max(Cover(std::fabs(d + 4) - 4), ribs);
     });

@@ -68,7 +68,8 @@ void CameraMove::Start() {
     const Transform& t = car->transform();
     const float heading = Heading(t);
     targetPosition = t.position() + Vector3(0, UpDefault, 0);
-    normalCam = targetPosition + Quaternion::Euler(rotateView.x, heading + rotateView.y, rotateView.z) * backwardUp * distance;
+    normalCam =
+        targetPosition + Quaternion::Euler(rotateView.x, heading + rotateView.y, rotateView.z) * backwardUp * distance;
     currentHeight = normalCam.y;
     currentRotationAngle = heading;
 }

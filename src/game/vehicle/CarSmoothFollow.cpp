@@ -34,9 +34,11 @@ void CarSmoothFollow::LateUpdate() {
     currentHeight = Mathf::Lerp(currentHeight, wantedHeight, heightDamping * dt);
     const float speed = parentRigidbody ? parentRigidbody->velocity().magnitude() : 0.0f;
     // Distances stay far below half a turn, so the angle smoother serves them as well.
-    usedDistance = SmoothDampAngle(usedDistance, distance + speed * distanceMultiplier, zVelocity, distanceSnapTime, dt);
+    usedDistance =
+        SmoothDampAngle(usedDistance, distance + speed * distanceMultiplier, zVelocity, distanceSnapTime, dt);
     currentRotation = Quaternion::Euler(0, currentRotationAngle, 0);
-    wantedPosition = Vector3(t.position().x, currentHeight, t.position().z) + currentRotation * Vector3(0, 0, -usedDistance);
+    wantedPosition =
+        Vector3(t.position().x, currentHeight, t.position().z) + currentRotation * Vector3(0, 0, -usedDistance);
     self.setPosition(wantedPosition);
     self.LookAt(t.position() + lookAtVector);
 }

@@ -33,8 +33,8 @@ void DemolitionCar::Start() {
     if (Write* w = myWrite.get()) {
         w->ecrireTopLeft("Destroy as many cars as possible", 0, false);
         w->InstructionMsg(
-            "Hey Mark, we need your help! Create a diversion and distract the police: destroy some cars on the trace!", 12,
-            0.5f);
+            "Hey Mark, we need your help! Create a diversion and distract the police: destroy some cars on the trace!",
+            12, 0.5f);
     }
     Instance = this;
 }

@@ -91,7 +91,8 @@ void MyPlayerManager::Update() {
                 if (AudioSource* s = click->GetComponent<AudioSource>()) s->Play();
             SceneManager::LoadScene("menu");
             break;
-        case Config::stepIntroCam: break;
+        case Config::stepIntroCam:
+            break;
         case Config::stepLoadingMission:
         case Config::stepWinMission:
             if (GameObject* m = GameObject::Find("Missions"))

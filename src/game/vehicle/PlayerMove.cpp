@@ -74,9 +74,12 @@ float PlayerMove::SteerFor(float force) const {
     // The curves belong to the camera's settings; read them only while those are alive.
     const bool curves = settings_.get() != nullptr;
     switch (Config::PadMode) {
-        case 1: return kButtonSteer * force;
-        case 2: return Shape(curves ? TURN_CURVE_WHEEL : nullptr, force);
-        default: return Shape(curves ? TURN_CURVE_TILT : nullptr, force);
+        case 1:
+            return kButtonSteer * force;
+        case 2:
+            return Shape(curves ? TURN_CURVE_WHEEL : nullptr, force);
+        default:
+            return Shape(curves ? TURN_CURVE_TILT : nullptr, force);
     }
 }
 

@@ -24,9 +24,15 @@ struct HandCase {
     bool left;
     Rect throttle, steer, wheel, brake;
 };
-constexpr HandCase kRightHanded{false, {q + M, M, T, 1.2f * P}, {W - L - M, q + M, L, T},
-                                {W - 1.1f * P - M, M, 1.1f * P, 1.1f * P}, {M + T + q + M, M, B, B}};
-constexpr HandCase kLeftHanded{true, {W - T - q - M, M, T, 1.2f * P}, {M, q + M, L, T}, {M, M, 1.1f * P, 1.1f * P},
+constexpr HandCase kRightHanded{false,
+                                {q + M, M, T, 1.2f * P},
+                                {W - L - M, q + M, L, T},
+                                {W - 1.1f * P - M, M, 1.1f * P, 1.1f * P},
+                                {M + T + q + M, M, B, B}};
+constexpr HandCase kLeftHanded{true,
+                               {W - T - q - M, M, T, 1.2f * P},
+                               {M, q + M, L, T},
+                               {M, M, 1.1f * P, 1.1f * P},
                                {W - T - M - q - M - B, M, B, B}};
 
 void Layout::Check(const HandCase& c) {
@@ -62,7 +68,8 @@ TEST_F(Layout, ScreenClassesCapTheSizes) {
         {"tablet 320 dpi", true, false, false, 4, 320, 150 * 320 * 1.6f / 164, 85 * 320 * 1.6f / 164,
          32 * 320 * 1.6f / 164},
         {"tablet, small ratio", true, false, false, 1, 320, 198, 96, 32},
-        {"small tablet", false, true, false, 3, 320, 192 * 320 * 1.6f / 306, 96 * 320 * 1.6f / 306, 32 * 320 * 1.6f / 306},
+        {"small tablet", false, true, false, 3, 320, 192 * 320 * 1.6f / 306, 96 * 320 * 1.6f / 306,
+         32 * 320 * 1.6f / 306},
         {"small phone", false, false, true, 1.5f, 240, 204 * 1.5f, 96 * 1.5f, 20 * 1.5f},
         {"small phone, tablet class", true, false, true, 4, 320, 204 * 320 * 1.6f / 164, 96 * 320 * 1.6f / 164,
          20 * 320 * 1.6f / 164},
@@ -85,7 +92,8 @@ TEST_F(Layout, PauseButtonShowsOnlyWhileThePlayerMayPause) {
     struct Case {
         int step;
         bool drawn;
-    } cases[] = {{0, true}, {1, true}, {3, true}, {5, true}, {6, false}, {7, false}, {8, false}, {9, false}, {10, false}};
+    } cases[] = {{0, true},  {1, true},  {3, true},  {5, true},  {6, false},
+                 {7, false}, {8, false}, {9, false}, {10, false}};
     for (const Case& c : cases) {
         Config::Step = c.step;
         Frames(1);

@@ -265,10 +265,10 @@ TEST_F(TouchScheme, TiltSteersThroughItsCurveAndIgnoresTheNeutralRoll) {
         Vector3 g;
         float pitch;
     } cases[] = {
-        {{0, -0.5f, -0.8f}, 0},                // held flat across: straight, whatever the roll
-        {{0.2f, 0, -1}, 18.0f / 35},           // within the range
-        {{-0.5f, 0, -1}, -1},                  // past 35: full lock
-        {{0.02f, 0, -1}, 1.8f / 35},           // inside the tilt curve's dead zone
+        {{0, -0.5f, -0.8f}, 0},       // held flat across: straight, whatever the roll
+        {{0.2f, 0, -1}, 18.0f / 35},  // within the range
+        {{-0.5f, 0, -1}, -1},         // past 35: full lock
+        {{0.02f, 0, -1}, 1.8f / 35},  // inside the tilt curve's dead zone
     };
     const ResponseCurve& curve = camera->GetComponent<ControlSettings>()->TURN_CURVE_TILT;
     for (const Case& c : cases) {

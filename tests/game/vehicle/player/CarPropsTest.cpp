@@ -85,7 +85,8 @@ TEST_F(CarProps, OverturnedCarIsRightedAfter15SecondsOnlyWhileDriving) {
     EXPECT_NEAR(car->transform().position().y, 1, 1e-5f) << "not while waiting for the throttle";
     Config::Step = Config::stepInGame;
     Frames(1);
-    EXPECT_NEAR(car->transform().position().y, 3, 1e-5f) << "at once once the drive begins: it has been down long enough";
+    EXPECT_NEAR(car->transform().position().y, 3, 1e-5f)
+        << "at once once the drive begins: it has been down long enough";
 
     car->transform().setRotation(Quaternion::Euler(0, 30, 0));
     Frames(1);
@@ -121,8 +122,8 @@ TEST_F(CarProps, WaterDrownsAndSplashesExceptInsideATunnel) {
         int step;
         bool inTunnel;
         bool drowns;
-    } cases[] = {{1, false, true}, {5, false, true}, {1, true, false}, {5, true, false},
-                 {10, true, true},  // the refuel screen does not consult the tunnel
+    } cases[] = {{1, false, true},  {5, false, true},  {1, true, false},
+                 {5, true, false},  {10, true, true},  // the refuel screen does not consult the tunnel
                  {6, false, false}, {9, false, false}, {3, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << c.step << (c.inTunnel ? " in the tunnel" : ""));
@@ -212,8 +213,8 @@ TEST_F(CarProps, WarningOutsideThePlayAreaOnRefreshTicks) {
         bool tick;
         bool shown;
     } cases[] = {
-        {{0, 0, 0}, true, false},     {{1251, 0, 0}, false, false}, {{1251, 0, 0}, true, true},
-        {{0, 0, -1260}, true, true},  {{1250, 0, 1250}, true, false}, {{-1300, 0, 0}, true, true},
+        {{0, 0, 0}, true, false},    {{1251, 0, 0}, false, false},   {{1251, 0, 0}, true, true},
+        {{0, 0, -1260}, true, true}, {{1250, 0, 1250}, true, false}, {{-1300, 0, 0}, true, true},
     };
     Frames(1);
     for (const Case& c : cases) {

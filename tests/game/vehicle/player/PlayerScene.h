@@ -37,6 +37,7 @@
 #include "game/vehicle/CameraMove.h"
 #include "game/vehicle/CarPhysics.h"
 #include "game/vehicle/ControlSettings.h"
+#include "game/vehicle/FlipHelper.h"
 #include "game/vehicle/MyPlayerManager.h"
 #include "game/vehicle/PlayerMove.h"
 #include "packages/vehicle/CarController.h"
@@ -83,7 +84,8 @@ protected:
         if (!GameObject::Find("ClicButton")) {
             // A service kept across scene loads, like the world's own.
             GameObject* click = GameObject::Create("ClicButton");
-            click->AddComponent<AudioSource>()->clip = AudioClip::Create("click", std::vector<float>(4410, 0.0f), 1, 44100);
+            click->AddComponent<AudioSource>()->clip =
+                AudioClip::Create("click", std::vector<float>(4410, 0.0f), 1, 44100);
             DontDestroyOnLoad(click);
         }
 
@@ -113,6 +115,7 @@ protected:
         tactil = car->AddComponent<InputTactil>();
         clavier = car->AddComponent<InputClavier>();
         manager = car->AddComponent<MyPlayerManager>();
+        car->AddComponent<FlipHelper>();
         rt.EndBatch();
     }
 
@@ -139,9 +142,7 @@ protected:
         const float d = carPhysics->body()->drag;
         return d == 0.3f ? 1 : (d == 0.05f ? 0 : -1);
     }
-    void Mark() const {
-        ctl().gasInput = ctl().steerInput = ctl().handbrakeInput = kMark;
-    }
+    void Mark() const { ctl().gasInput = ctl().steerInput = ctl().handbrakeInput = kMark; }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) rt.Frame(kFrame);

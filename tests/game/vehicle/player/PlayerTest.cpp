@@ -74,12 +74,11 @@ TEST_F(Player, BackKeyByStep) {
         int stepAfter;
         bool menu;
     } cases[] = {
-        {2, 2, true},  {6, 6, true},  {10, 10, true},
-        {7, 7, false},                                // nothing during an intro
-        {8, 5, false},                                // the loading dialog aborts the mission
-        {9, 5, false},                                // the win dialog continues
-        {1, 3, false}, {5, 3, false}, {0, 3, false},  // pause
-        {3, 1, false},                                // the pause dialog closes again
+        {2, 2, true},  {6, 6, true},  {10, 10, true}, {7, 7, false},  // nothing during an intro
+        {8, 5, false},                                                // the loading dialog aborts the mission
+        {9, 5, false},                                                // the win dialog continues
+        {1, 3, false}, {5, 3, false}, {0, 3, false},                  // pause
+        {3, 1, false},                                                // the pause dialog closes again
     };
     for (const Case& c : cases) {
         menuLoaded = false;
