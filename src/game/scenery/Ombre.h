@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "game/vehicle/WaterTop.h"
 
 namespace rc {
 
@@ -12,7 +13,7 @@ class GameObject;
 class MeshRenderer;
 class ParticleEmitter;
 
-class Ombre : public Component {
+class Ombre : public Component, public SlipWaterEffect {
 public:
     float distance = 10;
     Ref<MeshRenderer> material;  // the shadow plane's renderer
@@ -27,7 +28,7 @@ public:
     Color newColor = Color::black();
 
     // LR 0 is the left spray, anything else the right one.
-    void UpdateSlipWater(int LR, bool onoff);
+    void UpdateSlipWater(int LR, bool onoff) override;
     static bool isHorizontale(const Vector3& normal);
 
     void Start() override;

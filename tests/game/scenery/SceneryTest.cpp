@@ -12,6 +12,7 @@
 #include "game/core/Config.h"
 #include "game/scenery/Billboards.h"
 #include "game/scenery/Motion.h"
+#include "game/scenery/Ombre.h"
 #include "game/scenery/Props.h"
 #include "game/scenery/TextureAnimator.h"
 
@@ -126,6 +127,32 @@ TEST_F(Scenery, DestroyTimeRemovesItsObject) {
     EXPECT_TRUE(splash);
     Frames(10);
     EXPECT_FALSE(splash);
+}
+
+TEST_F(Scenery, ShadowSitsOnTheGroundAndFadesWithHeight) {
+    PhysicsWorld world(&runtime);
+    runtime.BeginBatch();
+    GameObject* ground = GameObject::Create("Ground");
+    ground->setLayer(9);
+    ground->AddComponent<BoxCollider>()->size = {200, 1, 200};
+    ground->transform().setPosition({0, -0.5f, 0});
+    GameObject* plane = GameObject::Create("OmbrePlane");
+    plane->AddComponent<MeshRenderer>()->material.color = Color{0, 0, 0, 1};
+    GameObject* car = GameObject::Create("Player");
+    car->transform().setPosition({0, 0.5f, 0});
+    auto* shadow = car->AddComponent<Ombre>();
+    runtime.EndBatch();
+    Frames(2);
+    // Ray from 1.5 straight down hits the ground at 1.5: the plane sits 0.1 above the ground.
+    EXPECT_NEAR(plane->transform().position().y, 0.1f, 1e-3f);
+    EXPECT_NEAR(plane->GetComponent<MeshRenderer>()->material.color.a, 0.9f - 0.6f * 1.5f / 20, 1e-3f);
+
+    // No ground within 20 below: the shadow hangs 19.9 below the raised point, at its faintest.
+    car->transform().setPosition({500, 50, 0});
+    Frames(2);
+    EXPECT_NEAR(plane->transform().position().y, 51 - 19.9f, 1e-3f);
+    EXPECT_NEAR(plane->GetComponent<MeshRenderer>()->material.color.a, 0.3f, 1e-4f);
+    EXPECT_FLOAT_EQ(shadow->distance, 20);
 }
 
 }  // namespace
