@@ -1,0 +1,279 @@
+#include "MissionScene.h"
+
+namespace rc::test {
+namespace {
+
+using MissionFlow = MissionScene;
+
+TEST_F(MissionFlow, StartsInFreeRoamAtTheNearestMarker) {
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+    EXPECT_EQ(Config::MissionStep, Config::mstepNone);
+    // The car was created at the origin: marker 1 (x = 100) and 2 (x = -100) are as near, the first wins.
+    EXPECT_EQ(car->transform().position(), m1->ReSpawn->transform().position());
+    EXPECT_EQ(m1->Text, "Mission 1");
+    EXPECT_EQ(m3->nbMission, 3);
+}
+
+TEST_F(MissionFlow, MarkerOpensTheLoadingDialogAndGoStartsTheMission) {
+    PlaceCar(Vector3{100, 0, 0});
+    EnterMarker(m1);
+    EXPECT_EQ(Config::Step, Config::stepLoadingMission);
+    EXPECT_EQ(Config::MissionStep, Config::mstepLoading);
+    EXPECT_FALSE(m1->Emitting());
+    EXPECT_FALSE(Config::showGUI);
+
+    Run(1.4f);
+    EXPECT_FALSE(Visible("LoadingMission")) << "the dialog waits 1.5 s";
+    Run(0.2f);
+    ASSERT_TRUE(Visible("LoadingMission"));
+    EXPECT_EQ(TextOf("NbMission"), "- Mission 1 - ");
+    EXPECT_EQ(TextOf("NameMission"), "First Meet");
+    EXPECT_EQ(TextOf("Objective"), "Go to the town");
+    EXPECT_EQ(TextOf("LoadingGoal3"), ": Timeleft = 0 sec");
+    EXPECT_EQ(TextOf("LoadingGoal2"), ": Timeleft > 75 sec");
+    EXPECT_EQ(TextOf("LoadingGoal1"), ": Achieve the Mission");
+    EXPECT_EQ(TextOf("Label1"), "Go to the town");
+    EXPECT_EQ(ui::UISystem::FindButton("BtGo"), nullptr) << "no go button while loading";
+    EXPECT_TRUE(AudioListener::pause) << "the dialog silences the world";
+
+    Run(3.7f);
+    EXPECT_EQ(ui::UISystem::FindButton("BtGo"), nullptr);
+    Run(0.2f);
+    ASSERT_TRUE(Press("BtGo")) << "the go button appears 3.8 s after the dialog";
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+    EXPECT_EQ(Config::MissionStep, Config::mstepInGame);
+    EXPECT_TRUE(Config::showGUI);
+    EXPECT_FALSE(AudioListener::pause);
+    Frame();
+    EXPECT_FALSE(Visible("LoadingMission"));
+    EXPECT_NE(GameObject::Find("M1-prefab"), nullptr);
+    EXPECT_FALSE(m1->gameObject()->activeSelf()) << "markers hide while a mission runs";
+    EXPECT_FALSE(star->gameObject()->activeSelf());
+    EXPECT_EQ(car->transform().position(), m1->SpawnStart->transform().position());
+    EXPECT_EQ(Config::nbMission, 1);
+    ASSERT_NE(Config::currentMISSION, nullptr);
+    EXPECT_EQ(Config::currentMISSION->Id, 1);
+}
+
+TEST_F(MissionFlow, MarkersIgnoreTheCarOutsideFreeDrivingOrTwice) {
+    Config::Step = Config::stepPause;
+    EnterMarker(m1);
+    EXPECT_EQ(Config::Step, Config::stepPause);
+    Config::Step = Config::stepInGame;
+    EnterMarker(m1);
+    EXPECT_EQ(Config::Step, Config::stepLoadingMission);
+    // Staying in the marker does not start it again.
+    Config::Step = Config::stepInGame;
+    Config::MissionStep = Config::mstepNone;
+    m1->OnTriggerStay(*carCollider);
+    EXPECT_EQ(Config::Step, Config::stepInGame);
+    // Both entries count (the first came during the pause): only leaving with the last one re-arms it.
+    m1->OnTriggerExit(*carCollider);
+    EXPECT_TRUE(m1->isGoingOn);
+    m1->OnTriggerExit(*carCollider);
+    EXPECT_FALSE(m1->isGoingOn);
+    EXPECT_TRUE(m1->Emitting());
+}
+
+TEST_F(MissionFlow, WinSavesStarsOnceAndContinueReturnsToFreeRoam) {
+    StartMission1();
+    Config::Step = Config::stepInGame;
+    Config::winNbStar = 3;
+    Config::winScore = "80";
+    manager->WinMission();
+    EXPECT_EQ(Config::Step, Config::stepWinMission);
+    EXPECT_EQ(Config::MissionStep, Config::mstepEnd);
+    Run(0.9f);
+    EXPECT_FALSE(Visible("WinUI"));
+    EXPECT_EQ(PlayerPrefs::GetInt("mission_1", 0), 0) << "saved when the dialog opens";
+    Run(0.2f);
+    ASSERT_TRUE(Visible("WinUI"));
+    EXPECT_EQ(PlayerPrefs::GetInt("mission_1", 0), 3);
+    EXPECT_EQ(Config::STARS, 30);
+    EXPECT_EQ(PlayerPrefs::GetInt("stars", 0), 30);
+    EXPECT_EQ(TextOf("WinScore"), "Timeleft : 80 sec");
+    EXPECT_EQ(TextOf("WinGoal3"), ": Damages bar > 70%");
+    EXPECT_EQ(TextOf("WinGoal2"), ": Timeleft > 75 sec");
+    EXPECT_EQ(TextOf("WinGoal1"), ": Achieve the Mission");
+    EXPECT_TRUE(HudShows("Mission  Completed !"));
+
+    ASSERT_TRUE(Press("BtContinue"));
+    Frame();
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+    EXPECT_EQ(Config::MissionStep, Config::mstepNone);
+    EXPECT_EQ(GameObject::Find("M1-prefab"), nullptr);
+    EXPECT_FALSE(Visible("WinUI"));
+    EXPECT_TRUE(m1->gameObject()->activeSelf());
+    EXPECT_EQ(m1->nbStar, 3) << "the marker shows the new stars";
+    EXPECT_FALSE(HudShows("Mission  Completed !"));
+    EXPECT_EQ(Config::refreshObjectQualityTime, 999);
+}
+
+TEST_F(MissionFlow, ContinueMovesTheCarWhereTheMissionAsked) {
+    StartMission1();
+    Config::winNbStar = 1;
+    Config::ForcePositionCopter = Vector3{5, 6, 7};
+    manager->WinMission();
+    Run(1.1f);
+    manager->onClickWinEndMission();
+    EXPECT_EQ(car->transform().position(), (Vector3{5, 6, 7}));
+    EXPECT_EQ(Config::ForcePositionCopter, (Vector3{0, 0, 0}));
+}
+
+TEST_F(MissionFlow, LossKeepsTheMissionAndRetryReloadsIt) {
+    StartMission1();
+    Config::Step = Config::stepInGame;
+    write->hasFailedExplication = true;
+    write->failedExplication = "Too late !";
+    manager->LostMission();
+    EXPECT_EQ(Config::Step, Config::stepFinFailed);
+    EXPECT_EQ(Config::MissionStep, Config::mstepInGame) << "a loss leaves the mission step";
+    Run(0.9f);
+    EXPECT_FALSE(Visible("LostUI"));
+    Run(0.2f);
+    ASSERT_TRUE(Visible("LostUI"));
+    EXPECT_EQ(TextOf("BtLostRetryText"), "Retry Mission");
+    EXPECT_TRUE(Visible("BtLostAbort"));
+    EXPECT_TRUE(HudShows("Mission  Failed\nToo late !"));
+    EXPECT_NE(GameObject::Find("M1-prefab"), nullptr) << "losing does not unload the content";
+
+    ASSERT_TRUE(Press("BtLostRetry"));
+    EXPECT_EQ(Config::Step, Config::stepLoadingMission);
+    EXPECT_EQ(Config::MissionStep, Config::mstepLoading);
+    EXPECT_FALSE(write->hasFailedExplication);
+    Frame();
+    EXPECT_EQ(GameObject::Find("M1-prefab"), nullptr);
+    EXPECT_TRUE(Visible("LoadingMission")) << "a retry loads at once";
+}
+
+TEST_F(MissionFlow, AbortAfterALossGoesBackToTheMissionsMarker) {
+    StartMission1();
+    PlaceCar(Vector3{-90, 0, 0});  // near marker 2
+    manager->LostMission();
+    Run(1.1f);
+    ASSERT_TRUE(Press("BtLostAbort"));
+    Frame();
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+    EXPECT_EQ(Config::MissionStep, Config::mstepNone);
+    EXPECT_EQ(car->transform().position(), m1->ReSpawn->transform().position());
+    EXPECT_EQ(GameObject::Find("M1-prefab"), nullptr);
+}
+
+TEST_F(MissionFlow, LossInFreeRoamOffersOnlyARespawnAtTheNearestMarker) {
+    PlaceCar(Vector3{0, 0, 290});
+    manager->LostMission();
+    Run(1.1f);
+    ASSERT_TRUE(Visible("LostUI"));
+    EXPECT_EQ(TextOf("BtLostRetryText"), "Respawn");
+    EXPECT_FALSE(Visible("BtLostAbort"));
+    EXPECT_TRUE(HudShows("Mission  Failed"));
+    ASSERT_TRUE(Press("BtLostRetry"));
+    EXPECT_EQ(car->transform().position(), m3->ReSpawn->transform().position());
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+}
+
+TEST_F(MissionFlow, BackKeyDuringThePendingLoadCancelsIt) {
+    PlaceCar(Vector3{100, 0, 0});
+    EnterMarker(m1);
+    Run(1.0f);
+    PlaceCar(Vector3{-95, 0, 0});
+    manager->onClickAbortMission();  // the Back key in step 8
+    Run(1.0f);
+    EXPECT_FALSE(Visible("LoadingMission")) << "the cancelled load never opens";
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+    EXPECT_EQ(Config::MissionStep, Config::mstepNone);
+    EXPECT_EQ(car->transform().position(), m2->ReSpawn->transform().position());
+}
+
+TEST_F(MissionFlow, BackKeyOnTheWinDialogContinues) {
+    StartMission1();
+    Config::winNbStar = 2;
+    manager->WinMission();
+    Run(1.1f);
+    manager->onClickWinEndMission();  // the Back key in step 9
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+    EXPECT_EQ(PlayerPrefs::GetInt("mission_1", 0), 2);
+}
+
+TEST_F(MissionFlow, WinRetryClearsAndReloads) {
+    StartMission1();
+    Config::winNbStar = 1;
+    manager->WinMission();
+    Run(1.1f);
+    ASSERT_TRUE(Press("BtRetry"));
+    EXPECT_EQ(Config::Step, Config::stepLoadingMission);
+    EXPECT_EQ(Config::MissionStep, Config::mstepLoading);
+    Run(3.9f);
+    ASSERT_TRUE(Press("BtGo"));
+    Frame();
+    EXPECT_NE(GameObject::Find("M1-prefab"), nullptr);
+}
+
+TEST_F(MissionFlow, RefuelStopsTheCarAndGoesBackToDriving) {
+    Config::Step = Config::stepInGame;
+    manager->LoadingRefuel();
+    EXPECT_EQ(Config::Step, Config::stepRefuel);
+    EXPECT_TRUE(body->isKinematic);
+    Frame();
+    EXPECT_TRUE(HudShows("Need gas !"));
+    Run(1.8f);
+    EXPECT_FALSE(body->isKinematic);
+    ASSERT_TRUE(Visible("UIRefuel"));
+    EXPECT_FALSE(Visible("UILoadingMission"));
+    EXPECT_EQ(TextOf("KMtext"), "Total Distance : 0.0 km");
+    EXPECT_EQ(TextOf("Speedtext"), "Max Speed : 0 km/h");
+    EXPECT_EQ(TextOf("Startext"), "Bonus stars found : 0 / 20");
+    EXPECT_FALSE(HudShows("Need gas !"));
+    Run(3.9f);
+    const Vector3 stopped = car->transform().position();
+    ASSERT_TRUE(Press("BtGoFUEL"));
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+    EXPECT_EQ(Config::MissionStep, Config::mstepNone);
+    EXPECT_TRUE(Config::showGUI);
+    EXPECT_EQ(car->transform().position(), stopped);
+}
+
+TEST_F(MissionFlow, AllMissionsCompletedFromSixtyStoredStars) {
+    for (int id = 1; id <= 20; ++id) PlayerPrefs::SetInt("mission_" + std::to_string(id), id == 20 ? 2 : 3);
+    manager->SetStarTab();
+    EXPECT_FALSE(Config::allMissionsCompleted);
+    PlayerPrefs::SetInt("mission_20", 3);
+    manager->ActiveAllMissions(true);
+    EXPECT_TRUE(Config::allMissionsCompleted);
+    EXPECT_EQ(manager->tabStar[19], 3);
+}
+
+TEST_F(MissionFlow, TutorialLaunchesStraightAway) {
+    rt.reset();
+    ResetGame();
+    rt = std::make_unique<Runtime>();
+    rt->AddSystem(&gui);
+    rt->BeginBatch();
+    flow = BuildMissionFlow();
+    m1 = AddMissionMarker(flow.missions, 1, Vector3{100, 0, 0});
+    flow.missions->GetComponent<ManageMission>()->TutorialMission = m1;
+    rt->EndBatch();
+    Frame();
+    EXPECT_EQ(Config::MissionStep, Config::mstepInGame);
+    EXPECT_EQ(Config::nbMission, 1);
+}
+
+// What the mission manager asks of the services, in order.
+TEST_F(MissionFlow, ServicesHearTheMissionScreenAndTheAdverts) {
+    std::vector<std::string> calls;
+    MissionServices::LogScreen = [&](const std::string& s) { calls.push_back("screen " + s); };
+    MissionServices::LoadInterstitial = [&](bool show, bool wait) {
+        calls.push_back(std::string("load ") + (show ? "1" : "0") + (wait ? "1" : "0"));
+    };
+    MissionServices::LogEvent = [&](const std::string& c, const std::string& a) { calls.push_back(c + ": " + a); };
+    StartMission1();
+    Config::winNbStar = 2;
+    manager->WinMission();
+    Run(1.1f);
+    const std::vector<std::string> expected = {"screen Mission 1", "load 00", "Mission Completed: Level 1 -- 2 Star",
+                                               "load 10"};
+    EXPECT_EQ(calls, expected);
+}
+
+}  // namespace
+}  // namespace rc::test
