@@ -1,4 +1,7 @@
 #include "MissionScene.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "game/missions/DebugMission.h"
 
 namespace rc::test {
 namespace {
@@ -273,6 +276,51 @@ TEST_F(MissionFlow, ServicesHearTheMissionScreenAndTheAdverts) {
     const std::vector<std::string> expected = {"screen Mission 1", "load 00", "Mission Completed: Level 1 -- 2 Star",
                                                "load 10"};
     EXPECT_EQ(calls, expected);
+}
+
+}  // namespace
+}  // namespace rc::test
+
+namespace rc::test {
+namespace {
+
+// The debug overlay, clicked as a tester would with the mouse.
+class DebugOverlay : public MissionScene {
+protected:
+    void SetUp() override {
+        Input::Reset();
+        MissionScene::SetUp();
+        rt->AddSystem(&input);
+        rt->BeginBatch();
+        debug = GameObject::Create("Debug")->AddComponent<DebugMission>();
+        rt->EndBatch();
+        Frame();
+    }
+    void Click(float x, float y) {
+        Input::sink().MouseButton(0, true, Vector2{x, 480 - y});
+        Frame();
+        Input::sink().MouseButton(0, false, Vector2{x, 480 - y});
+        Frame();
+    }
+    InputSystem input;
+    DebugMission* debug = nullptr;
+};
+
+TEST_F(DebugOverlay, ButtonsPickAMarkerAndWipeTheStore) {
+    // Buttons are 80 wide from x = 800 / 3: "--" at k 0, "++" at 1.1, "GO" at 3, "Reset" at 4.2.
+    const float x0 = 800.0f / 3, w = 80;
+    Click(x0 + 1.1f * w + 10, 10);
+    EXPECT_EQ(debug->nbmission, 2);
+    EXPECT_FLOAT_EQ(Config::debugint, 0.2f);
+    EXPECT_TRUE(HudShows("2"));
+    Click(x0 + 3 * w + 10, 10);
+    EXPECT_EQ(car->transform().position(), m2->ReSpawn->transform().position());
+    EXPECT_EQ(Config::refreshObjectQualityTime, 999);
+    Click(x0 + 10, 10);
+    EXPECT_EQ(debug->nbmission, 1);
+    PlayerPrefs::SetInt("mission_1", 3);
+    Click(x0 + 4.2f * w + 10, 10);
+    EXPECT_FALSE(PlayerPrefs::HasKey("mission_1"));
 }
 
 }  // namespace
