@@ -164,3 +164,49 @@ TEST(DashboardStart, AnEmptyStoredTankStartsFull) {
 
 }  // namespace
 }  // namespace rc::test
+
+#include "game/missions/Gyrophare.h"
+#include "game/missions/RotationWheel.h"
+
+namespace rc::test {
+namespace {
+
+TEST(PoliceBeacons, ColoursPulseInTurnWhileOn) {
+    ResetGame();
+    Runtime rt;
+    GameObject* car = GameObject::Create("Police");
+    auto* gyro = car->AddComponent<Gyrophare>();
+    gyro->red = GameObject::Create("Red", car)->AddComponent<Flare>();
+    gyro->white = GameObject::Create("White", car)->AddComponent<Flare>();
+    gyro->blue = GameObject::Create("Blue", car)->AddComponent<Flare>();
+    auto* manage = car->AddComponent<GyroManage>();
+    manage->gyro1 = gyro;
+    rt.Frame(kFrame);
+    EXPECT_FALSE(gyro->red->enabled());
+    EXPECT_TRUE(manage->SetGyro());
+    EXPECT_TRUE(gyro->red->enabled());
+    // A quarter turn of the phase: red at its peak, white half way, blue dark.
+    gyro->time_ = 1.5707964f - kFrame * 15;
+    rt.Frame(kFrame);
+    EXPECT_NEAR(gyro->red->brightness, 6, 1e-3);
+    EXPECT_NEAR(gyro->white->brightness, 3, 1e-3);
+    EXPECT_NEAR(gyro->blue->brightness, 0, 1e-3);
+    EXPECT_FALSE(manage->SetGyro());
+    EXPECT_FALSE(gyro->blue->enabled());
+    const float frozen = gyro->time_;
+    rt.Frame(kFrame);
+    EXPECT_EQ(gyro->time_, frozen) << "beacons off do not pulse";
+}
+
+TEST(SpinningParts, TurnAtTheirSpeedAboutTheirAxis) {
+    ResetGame();
+    Runtime rt;
+    auto* wheel = GameObject::Create("Wheel")->AddComponent<RotationWheel>();
+    wheel->direction = Vector3{0, 1, 0};
+    wheel->speed = 90;
+    for (int i = 0; i < 30; ++i) rt.Frame(kFrame);
+    EXPECT_NEAR(wheel->transform()->eulerAngles().y, 90, 0.5);
+}
+
+}  // namespace
+}  // namespace rc::test
