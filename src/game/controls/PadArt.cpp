@@ -1,0 +1,108 @@
+#include "game/controls/PadArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace rc {
+
+namespace {
+
+// Coverage of a shape given by its signed distance in pixels (negative inside), with a
+// one-pixel soft edge.
+float Cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
+
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+    const float vx = bx - ax, vy = by - ay;
+    const float t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+    return std::hypot(px - ax - vx * t, py - ay - vy * t);
+}
+
+// Inside a triangle (a, b, c): distance to its edges, negative inside.
+float TriangleDistance(float px, float py, float ax, float ay, float bx, float by, float cx, float cy) {
+    const float d = std::min({SegmentDistance(px, py, ax, ay, bx, by), SegmentDistance(px, py, bx, by, cx, cy),
+                              SegmentDistance(px, py, cx, cy, ax, ay)});
+    auto side = [](float x0, float y0, float x1, float y1, float x, float y) {
+        return (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
+    };
+    const float s1 = side(ax, ay, bx, by, px, py), s2 = side(bx, by, cx, cy, px, py), s3 = side(cx, cy, ax, ay, px, py);
+    const bool inside = (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
+    return inside ? -d : d;
+}
+
+float RoundedBoxDistance(float px, float py, float cx, float cy, float hw, float hh, float r) {
+    const float qx = std::fabs(px - cx) - hw + r, qy = std::fabs(py - cy) - hh + r;
+    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+// Fills a w x h picture from an alpha function of the pixel centre (x right, y down).
+TexturePtr Paint(int w, int h, const char* name, const std::function<float(float, float)>& alpha) {
+    auto tex = std::make_shared<Texture2D>(w, h, name);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            tex->SetPixel(x, y, Color(1, 1, 1, std::clamp(alpha(x + 0.5f, y + 0.5f), 0.0f, 1.0f)));
+    return tex;
+}
+
+// A rounded frame with a faint fill: the pad's area reads as one surface.
+float Frame(float x, float y, float w, float h) {
+    const float d = RoundedBoxDistance(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 2, h * 0.5f - 2, 14);
+    return std::max(0.25f * Cover(d), Cover(std::fabs(d + 2) - 2));
+}
+
+}  // namespace
+
+TexturePtr PadArt::Throttle() {
+    constexpr int W = 96, H = 256;
+    // Rows run top to bottom: the reverse line sits at 65 % of the height from the top.
+    constexpr float line = H * 0.65f;
+    return Paint(W, H, "pad/throttle", [&](float x, float y) {
+        float a = Frame(x, y, W, H);
+        a = std::max(a, Cover(std::fabs(y - line) - 1.5f) * (x > 10 && x < W - 10 ? 1.0f : 0.0f));
+        a = std::max(a, Cover(TriangleDistance(x, y, W * 0.5f, 40, W * 0.2f, 100, W * 0.8f, 100)));
+        a = std::max(a, Cover(TriangleDistance(x, y, W * 0.5f, H - 20, W * 0.25f, line + 22, W * 0.75f, line + 22)));
+        return a;
+    });
+}
+
+TexturePtr PadArt::Steer() {
+    constexpr int W = 256, H = 96;
+    return Paint(W, H, "pad/steer", [&](float x, float y) {
+        float a = Frame(x, y, W, H);
+        a = std::max(a, Cover(std::fabs(x - W * 0.5f) - 1.0f) * (y > 14 && y < H - 14 ? 0.6f : 0.0f));
+        a = std::max(a, Cover(TriangleDistance(x, y, 24, H * 0.5f, 84, H * 0.2f, 84, H * 0.8f)));
+        a = std::max(a, Cover(TriangleDistance(x, y, W - 24, H * 0.5f, W - 84, H * 0.2f, W - 84, H * 0.8f)));
+        return a;
+    });
+}
+
+TexturePtr PadArt::Wheel() {
+    constexpr int S = 256;
+    constexpr float c = S * 0.5f, rim = S * 0.44f, hub = S * 0.12f;
+    return Paint(S, S, "pad/wheel", [&](float x, float y) {
+        const float r = std::hypot(x - c, y - c);
+        float a = Cover(std::fabs(r - rim) - 12);
+        a = std::max(a, Cover(r - hub));
+        // Spokes to the left, right and bottom; the top stays open under the mark.
+        a = std::max(a, Cover(SegmentDistance(x, y, c, c, c - rim, c) - 7));
+        a = std::max(a, Cover(SegmentDistance(x, y, c, c, c + rim, c) - 7));
+        a = std::max(a, Cover(SegmentDistance(x, y, c, c, c, c + rim) - 7));
+        const float mark = Cover(RoundedBoxDistance(x, y, c, c - rim, 8, 16, 3));
+        return std::max(a * 0.85f, mark);
+    });
+}
+
+TexturePtr PadArt::Brake(bool pressed) {
+    constexpr int S = 128;
+    constexpr float c = S * 0.5f;
+    return Paint(S, S, pressed ? "pad/brake1" : "pad/brake0", [&](float x, float y) {
+        const float d = RoundedBoxDistance(x, y, c, c, c - 6, c - 6, 18);
+        // The pedal's ribs.
+        float ribs = 0;
+        for (int i = -1; i <= 1; ++i) ribs = std::max(ribs, Cover(RoundedBoxDistance(x, y, c, c + i * 26.0f, 34, 6, 5)));
+        if (pressed) return std::max(Cover(d) * (1.0f - 0.7f * ribs), Cover(std::fabs(d + 3) - 3));
+        return std::max(Cover(std::fabs(d + 4) - 4), ribs);
+    });
+}
+
+}  // namespace rc

@@ -1,0 +1,21 @@
+// Pictures of the on-screen controls, drawn in code so that the game needs no image files for them.
+#pragma once
+
+#include "engine/core/Texture2D.h"
+
+namespace rc {
+
+// Each call draws a fresh picture; ManageGUI draws them once and shares them. White on clear,
+// so that the overlays' tint decides the colour and the see-through.
+struct PadArt {
+    // Tall pad: an up arrow above the reverse line, a down arrow below it.
+    static TexturePtr Throttle();
+    // Wide pad: a left and a right arrow.
+    static TexturePtr Steer();
+    // A wheel rim with three spokes and a mark at the top, so that its turn shows.
+    static TexturePtr Wheel();
+    // The brake pedal, released (outline) or pressed (filled).
+    static TexturePtr Brake(bool pressed);
+};
+
+}  // namespace rc
