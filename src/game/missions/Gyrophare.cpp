@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "game/controls/ManageGUI.h"
 #include "game/core/Utils.h"
 
 namespace rc {
@@ -57,7 +58,11 @@ void GyroManage::Apply(bool onoff) {
     isActive = onoff;
 }
 
-void GyroManage::SetForceGyro(bool onoff) { Apply(onoff); }
+void GyroManage::SetForceGyro(bool onoff) {
+    // Beacons on show the brake button pressed.
+    if (ManageGUI* g = myGui.get()) g->RefreshBreakTexture(!onoff);
+    Apply(onoff);
+}
 
 bool GyroManage::SetGyro() {
     Apply(!isActive);

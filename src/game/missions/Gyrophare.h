@@ -10,6 +10,7 @@
 namespace rc {
 
 class AudioSource;
+class ManageGUI;
 
 // One light flare of a beacon; the renderer draws it with this brightness while enabled.
 class Flare : public Component {
@@ -44,6 +45,7 @@ class GyroManage : public Component {
 public:
     Ref<Gyrophare> gyro1, gyro2;
     Ref<Siren> audioSiren;
+    Ref<ManageGUI> myGui;
     bool isActive = false;
 
     void SetForceGyro(bool onoff);

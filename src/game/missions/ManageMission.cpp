@@ -241,7 +241,8 @@ void ManageMission::RetryMission() {
 }
 
 void ManageMission::LostMission() {
-    MissionCar::SetDrag(0.5f);
+    // A drowned car keeps its water drag; it sinks until the next placement resets it.
+    if (!MissionCar::Drowned()) MissionCar::SetDrag(0.5f);
     // The mission step stays as it is: that is how the dialogs tell a lost mission from free roam.
     Config::Step = Config::stepFinFailed;
     ShowControls(false);

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
+#include "game/controls/GuiButtonRect.h"
 #include "game/core/Config.h"
 #include "game/missions/ManageMission.h"
 #include "game/missions/MissionCar.h"
@@ -45,6 +46,8 @@ void MapGui::StartMe() {
     started_ = true;
     const float W = static_cast<float>(Screen::width), H = static_cast<float>(Screen::height);
     Rect button = buttonRect;
+    if (button.width <= 0)
+        if (const GuiButtonRect* b = GetComponent<GuiButtonRect>()) button = b->myRect;
     if (button.width <= 0) {
         const float side = 110 * Config::WidthRatio;
         button = Rect{W - side, 0, side, side};

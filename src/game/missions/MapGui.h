@@ -27,7 +27,8 @@ public:
     float Speed = 10;
     float ZoomMiniMap = 0.3f;
     float Xmap = 1, Ymap = 1, xMiss = 1, yMiss = 1;
-    // Where the map button sits, set by the on-screen controls before StartMe.
+    // Where the map button sits; unset, the map button on this object (placed by the on-screen
+    // controls) gives it.
     Rect buttonRect{0, 0, 0, 0};
 
     float ZoomMiniMapDIV2 = 0.15f;

@@ -18,9 +18,11 @@ struct MissionCar {
 
     // Throttle 0, steering 0 (or a small random steer when `turn`), handbrake on.
     static void ResetInputs(bool turn);
-    // Back to a freshly placed car: no speed, no pending forces.
+    // Back to the normal body state: driving drag, gravity on.
     static void ResetPhysics();
     static void SetDrag(float drag);
+    // Drowned cars float with their gravity off until the next ResetPhysics.
+    static bool Drowned();
     // A kinematic body neither falls nor slides while a screen covers the world.
     static void SetKinematic(bool kinematic);
     static void StopMotion();

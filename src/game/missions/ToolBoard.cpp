@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/controls/ManageGUI.h"
 #include "game/core/Config.h"
 #include "game/core/Utils.h"
 #include "game/missions/ManageMission.h"
@@ -28,6 +29,8 @@ void ToolBoard::Awake() {
 }
 
 void ToolBoard::Start() {
+    if (GameObject* g = GameObject::Find("GuiControl"))
+        if (const ManageGUI* gui = g->GetComponent<ManageGUI>()) pauseRect = gui->rectPause;
     const float wr = Config::WidthRatio;
     const float w = 256 * 0.45f * wr, h = 50 * 0.45f * wr;
     rectImgSpeed = Rect{0, pauseRect.y + pauseRect.height - 2 * wr, w, h};

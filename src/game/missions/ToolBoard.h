@@ -19,7 +19,8 @@ public:
 
     // Scene data.
     TexturePtr JaugeFuel, JaugeFill, SpeedTxt, DistTxt;
-    // The pause button's rectangle, that the dashboard hangs under.
+    // The pause button's rectangle, that the dashboard hangs under; taken from the on-screen
+    // controls on "GuiControl" when the scene has them.
     Rect pauseRect{0, 0, 0, 0};
 
     Rect rectLabelSpeed, rectImgSpeed, rectTexture, rectTextureFill, rectLabelKm, rectImgDist;

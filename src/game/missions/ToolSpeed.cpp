@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/gui/GUI.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/controls/ManageGUI.h"
 #include "game/core/Config.h"
 #include "game/missions/MissionCar.h"
 #include "game/missions/MissionText.h"
@@ -13,6 +14,8 @@
 namespace rc {
 
 void ToolSpeed::Start() {
+    if (GameObject* g = GameObject::Find("GuiControl"))
+        if (const ManageGUI* gui = g->GetComponent<ManageGUI>()) pad_32 = gui->pad_32;
     tailleTexte = static_cast<int>(std::lround(20 * Config::WidthRatio));
     const float t = static_cast<float>(tailleTexte);
     rectLabel = Rect{static_cast<float>(Screen::width) / 2 - 5 * t,
