@@ -325,3 +325,72 @@ TEST_F(DebugOverlay, ButtonsPickAMarkerAndWipeTheStore) {
 
 }  // namespace
 }  // namespace rc::test
+
+#include "game/vehicle/CameraMove.h"
+#include "game/vehicle/CarPhysics.h"
+#include "packages/vehicle/CarController.h"
+
+namespace rc::test {
+namespace {
+
+// The car with its physics layer and controller, and the chase camera: what the manager changes on them.
+class RealCar : public MissionScene {
+protected:
+    void DressCar() override {
+        controller = car->AddComponent<CarController>();
+        physics = car->AddComponent<CarPhysics>();
+        camera = flow.camera->AddComponent<CameraMove>();
+    }
+    CarController* controller = nullptr;
+    CarPhysics* physics = nullptr;
+    CameraMove* camera = nullptr;
+};
+
+TEST_F(RealCar, MarkerHoldsTheCarAndTheMissionCapsSpeedAndCamera) {
+    m1->Speed_M = 90;
+    m1->CamAngleY = 15;
+    controller->speedCap = 160;
+    controller->gasInput = 1;
+    PlaceCar(Vector3{100, 0, 0});
+    EnterMarker(m1);
+    EXPECT_EQ(controller->gasInput, 0);
+    EXPECT_EQ(controller->handbrakeInput, 1);
+    EXPECT_EQ(body->drag, 0.5f);
+    Run(1.6f);
+    EXPECT_FLOAT_EQ(body->drag, 0.05f) << "the loading dialog resets the car physics";
+    Run(3.9f);
+    ASSERT_TRUE(Press("BtGo"));
+    EXPECT_EQ(controller->speedCap, 90);
+    EXPECT_EQ(camera->AngleDefault, 15);
+    EXPECT_EQ(manager->old_speed, 160);
+
+    manager->onClickAbortMission();
+    EXPECT_EQ(controller->speedCap, 160);
+    EXPECT_EQ(camera->AngleDefault, 8) << "the camera goes back to the standard angle";
+    EXPECT_FLOAT_EQ(camera->currentHeight, m1->ReSpawn->transform().position().y + 30);
+}
+
+TEST_F(RealCar, MissionsWithoutOverridesLeaveSpeedAndCameraAlone) {
+    controller->speedCap = 140;
+    camera->AngleDefault = 19;
+    StartMission1();
+    manager->onClickAbortMission();
+    EXPECT_EQ(controller->speedCap, 140);
+    EXPECT_EQ(camera->AngleDefault, 19);
+}
+
+TEST_F(RealCar, DrowningInFreeRoamLosesWithARespawn) {
+    Config::Step = Config::stepInGame;
+    physics->FailedWater();
+    EXPECT_EQ(Config::Step, Config::stepFinFailed);
+    EXPECT_EQ(body->drag, 5) << "the drowned car keeps its water drag";
+    Run(1.1f);
+    EXPECT_EQ(TextOf("BtLostRetryText"), "Respawn");
+    EXPECT_TRUE(HudShows("Mission  Failed\nDon't fall in the water !"));
+    ASSERT_TRUE(Press("BtLostRetry"));
+    EXPECT_TRUE(body->useGravity);
+    EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
+}
+
+}  // namespace
+}  // namespace rc::test

@@ -74,6 +74,7 @@ protected:
         car->setLayer(8);
         body = car->AddComponent<Rigidbody>();
         carCollider = car->AddComponent<BoxCollider>();
+        DressCar();
         rt->EndBatch();
         manager = flow.missions->GetComponent<ManageMission>();
         write = flow.camera->GetComponent<Write>();
@@ -82,6 +83,9 @@ protected:
         Frame();
         Config::Step = Config::stepInGameButNotReady;
     }
+
+    // Fixtures that need more of the car add it here, before the scene wakes.
+    virtual void DressCar() {}
 
     void Frame() { rt->Frame(kFrame); }
     void Run(float seconds) {
