@@ -210,3 +210,59 @@ TEST_F(Hud, ArrowTurnsBesideTheObjective) {
 
 }  // namespace
 }  // namespace rc::test
+
+#include "engine/core/Renderer.h"
+#include "game/missions/Beacon.h"
+#include "game/missions/Clignote.h"
+
+namespace rc::test {
+namespace {
+
+TEST(Blinking, WarnColourForASecondThenWhiteForSixTenths) {
+    ResetGame();
+    Runtime rt;
+    GameObject* gate = GameObject::Create("Gate");
+    auto* r = gate->AddComponent<Renderer>();
+    auto* blink = gate->AddComponent<Clignote>();
+    blink->colorWarn = Color{1, 0, 0, 1};
+    std::vector<std::pair<float, bool>> changes;  // time, warn colour
+    bool last = false;
+    for (int i = 0; i < 120; ++i) {
+        rt.Frame(kFrame);
+        const bool warn = r->color == blink->colorWarn;
+        if (i == 0 || warn != last) changes.push_back({Time::time, warn});
+        last = warn;
+    }
+    ASSERT_GE(changes.size(), 4u);
+    EXPECT_TRUE(changes[0].second);
+    EXPECT_NEAR(changes[1].first - changes[0].first, 1.0f, 0.05f);
+    EXPECT_NEAR(changes[2].first - changes[1].first, 0.6f, 0.05f);
+    blink->setWarning(false);
+    EXPECT_EQ(r->color, Color::white());
+    rt.Frame(2);
+    EXPECT_EQ(r->color, Color::white()) << "no blink left pending";
+    ResetGame();
+}
+
+TEST(BeaconRings, FlowDownAndWrapToTheTop) {
+    ResetGame();
+    Runtime rt;
+    rt.BeginBatch();
+    GameObject* beacon = GameObject::Create("Beacon");
+    auto* b = beacon->AddComponent<Beacon>();
+    b->minY = 0;
+    b->maxY = 30;
+    b->Speed = 30;
+    GameObject* ring = GameObject::Create("Ring", beacon);
+    ring->AddComponent<BeaconRing>();
+    ring->transform().setLocalPosition(Vector3{0, 20, 0});
+    rt.EndBatch();
+    for (int i = 0; i < 15; ++i) rt.Frame(kFrame);  // half a second: down 15
+    EXPECT_NEAR(ring->transform().localPosition().y, 5, 0.01);
+    for (int i = 0; i < 15; ++i) rt.Frame(kFrame);  // below 0, back up by 30
+    EXPECT_NEAR(ring->transform().localPosition().y, 20, 0.01);
+    ResetGame();
+}
+
+}  // namespace
+}  // namespace rc::test

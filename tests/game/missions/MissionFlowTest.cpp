@@ -394,3 +394,77 @@ TEST_F(RealCar, DrowningInFreeRoamLosesWithARespawn) {
 
 }  // namespace
 }  // namespace rc::test
+
+#include "engine/core/Renderer.h"
+#include "game/missions/Clignote.h"
+#include "game/missions/EndMission.h"
+
+namespace rc::test {
+namespace {
+
+// A stand-in controller that rates the run when the finish is reached.
+class RatedController : public Component, public MissionRating {
+public:
+    int rated = 0;
+    void RateMission() override {
+        ++rated;
+        Config::winNbStar = 2;
+        Config::winScore = "42";
+    }
+};
+
+class Finish : public MissionScene {
+protected:
+    void Arm() {
+        StartMission1();  // mission 1 is a meeting: its controller rates the run
+        rt->BeginBatch();
+        controller = GameObject::Create("Mission")->AddComponent<RatedController>();
+        GameObject* gate = GameObject::Create("Finish");
+        gate->AddComponent<Renderer>();
+        warn = gate->AddComponent<Clignote>();
+        end = gate->AddComponent<EndMission>();
+        rt->EndBatch();
+        Frame();
+        Config::Step = Config::stepInGame;
+    }
+    RatedController* controller = nullptr;
+    Clignote* warn = nullptr;
+    EndMission* end = nullptr;
+};
+
+TEST_F(Finish, ReachingTheFinishRatesAndWinsOnceAfterItsWait) {
+    Arm();
+    end->OnTriggerEnter(*carCollider);
+    end->OnTriggerEnter(*carCollider);
+    EXPECT_FALSE(warn->isWarning) << "the gate stops blinking";
+    Run(0.7f);
+    EXPECT_EQ(Config::Step, Config::stepInGame);
+    Run(0.2f);
+    EXPECT_EQ(Config::Step, Config::stepWinMission);
+    EXPECT_EQ(controller->rated, 1);
+    Run(1.0f);
+    EXPECT_EQ(PlayerPrefs::GetInt("mission_1", 0), 2);
+    EXPECT_EQ(TextOf("WinScore"), "Timeleft : 42 sec");
+}
+
+TEST_F(Finish, IgnoredOutsideDrivingOrOnceTheGateStoppedBlinking) {
+    Arm();
+    Config::Step = Config::stepInGameButNotReady;
+    end->OnTriggerEnter(*carCollider);
+    EXPECT_FALSE(end->isFin);
+    Config::Step = Config::stepInGame;
+    warn->setWarning(false);
+    end->OnTriggerEnter(*carCollider);
+    EXPECT_FALSE(end->isFin);
+    // A loss during the wait cancels the win.
+    warn->setWarning(true);
+    end->OnTriggerEnter(*carCollider);
+    EXPECT_TRUE(end->isFin);
+    manager->LostMission();
+    Run(1);
+    EXPECT_EQ(Config::Step, Config::stepFinFailed);
+    EXPECT_FALSE(end->isFin);
+}
+
+}  // namespace
+}  // namespace rc::test

@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "MissionScene.h"
 #include "game/missions/MapGui.h"
 #include "game/missions/ToolBoard.h"
@@ -206,6 +211,37 @@ TEST(SpinningParts, TurnAtTheirSpeedAboutTheirAxis) {
     wheel->speed = 90;
     for (int i = 0; i < 30; ++i) rt.Frame(kFrame);
     EXPECT_NEAR(wheel->transform()->eulerAngles().y, 90, 0.5);
+}
+
+}  // namespace
+}  // namespace rc::test
+
+namespace rc::test {
+namespace {
+
+TEST_F(Minimap, ReferencePictureMarksEveryMarkerWithARedCross) {
+    const auto dir = std::filesystem::temp_directory_path() / ("rc_map_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    Application::persistentDataPath = dir / "data";
+    rt->BeginBatch();
+    auto* gen = GameObject::Create("Generator")->AddComponent<GenerateMap>();
+    rt->EndBatch();
+    const std::filesystem::path file = gen->Generate();
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "Minimap.png"));
+    // Marker 1 at x = 100: pixel 256 + round(100 * 512 / 3400) = 271 on the centre row.
+    const Color red{1, 0, 0, 1};
+    EXPECT_EQ(gen->myMiniMap->GetPixel(271, 256), red);
+    EXPECT_EQ(gen->myMiniMap->GetPixel(272, 256), red);
+    EXPECT_EQ(gen->myMiniMap->GetPixel(271, 257), red);
+    EXPECT_EQ(gen->myMiniMap->GetPixel(273, 256).a, 0) << "a cross is five pixels";
+    Texture2D back;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(back.LoadImage(bytes));
+    EXPECT_EQ(back.width(), 512);
+    std::filesystem::remove_all(dir);
+    Application::persistentDataPath.clear();
 }
 
 }  // namespace
