@@ -1,25 +1,151 @@
 #include "world/Cars.h"
 
+#include <array>
 #include <string>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/SoundBank.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Resources.h"
+#include "engine/physics/Physics.h"
+#include "game/vehicle/CarPhysics.h"
+#include "packages/vehicle/CarController.h"
 
 namespace rc::world {
 
 namespace {
 
-// The car body with its four wheel mounts. Bodies, wheels and the driving components are added
-// here as the vehicle modules arrive; until then the car is a placed object the game can find.
-GameObject* CarTemplate(int number) {
-    GameObject* car = GameObject::Create("Car" + std::to_string(number));
-    car->setLayer(8);
-    const char* wheels[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-    const Vector3 mounts[] = {{-0.8f, 0.35f, 1.3f}, {0.8f, 0.35f, 1.3f}, {-0.8f, 0.35f, -1.3f}, {0.8f, 0.35f, -1.3f}};
+constexpr int kPlayerLayer = 8;
+
+// What sets one garage car apart from the next: weight, engine, top speed, tyres and size.
+struct CarModel {
+    float mass;
+    float engineTorque;  // N m at the peak
+    float maxspeed;      // km/h
+    CarController::WheelDrive drive;
+    float tyreGrip;
+    float finalDrive;
+    float halfWheelbase;  // m from the centre to each axle
+    float halfTrack;      // m from the centre line to each wheel
+    float wheelRadius;
+    float minimumCollisionForce;  // m/s
+};
+
+// From the cheap town hatch to the fastest car of the garage.
+constexpr std::array<CarModel, kCarCount> kModels{{
+    {1050, 200, 128, CarController::WheelDrive::Front, 0.95f, 3.9f, 1.25f, 0.76f, 0.32f, 6},
+    {1150, 225, 138, CarController::WheelDrive::Rear, 1.0f, 3.8f, 1.30f, 0.78f, 0.33f, 6},
+    {1200, 255, 148, CarController::WheelDrive::Rear, 1.0f, 3.7f, 1.32f, 0.80f, 0.34f, 6},
+    {1300, 285, 152, CarController::WheelDrive::All, 1.05f, 3.7f, 1.35f, 0.82f, 0.35f, 7},
+    {1250, 310, 160, CarController::WheelDrive::Rear, 1.0f, 3.6f, 1.35f, 0.80f, 0.34f, 6},
+    {1350, 345, 165, CarController::WheelDrive::All, 1.05f, 3.6f, 1.38f, 0.84f, 0.35f, 7},
+    {1250, 375, 172, CarController::WheelDrive::Rear, 1.05f, 3.5f, 1.36f, 0.82f, 0.34f, 6},
+    {1300, 430, 180, CarController::WheelDrive::Rear, 1.1f, 3.4f, 1.40f, 0.84f, 0.34f, 6},
+}};
+
+constexpr const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+// Mount height below the body's origin (the suspension's top).
+constexpr float kMountY = -0.15f;
+constexpr float kSuspension = 0.25f;
+
+GameObject* Child(GameObject* parent, const std::string& name, const Vector3& local) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->setLayer(kPlayerLayer);
+    go->transform().setLocalPosition(local);
+    return go;
+}
+
+// The sprung mass: a low, light-damped body.
+void AddBody(GameObject* car, const CarModel& m) {
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->mass = m.mass;
+    rb->drag = 0.05f;
+    rb->angularDrag = 0.5f;
+    rb->maxAngularVelocity = 7;
+}
+
+// A lower hull and a cabin; the cabin is what counts as the roof under water.
+void AddColliders(GameObject* car, const CarModel& m) {
+    const float length = 2 * m.halfWheelbase + 1.5f;
+    auto* hull = Child(car, "Hull", {0, 0.1f, 0})->AddComponent<BoxCollider>();
+    hull->size = {2 * m.halfTrack + 0.2f, 0.6f, length};
+    GameObject* cabin = Child(car, "Cabin", {0, 0.65f, -0.2f});
+    cabin->setTag("TopWater");
+    cabin->AddComponent<BoxCollider>()->size = {2 * m.halfTrack, 0.5f, length * 0.5f};
+}
+
+// The body's paint, which CarPhysics tints with the colour chosen in the garage.
+Renderer* AddPaint(GameObject* car) { return Child(car, "Body", {})->AddComponent<Renderer>(); }
+
+void AddWheels(GameObject* car, const CarModel& m, CarController& controller) {
     for (int i = 0; i < 4; ++i) {
-        GameObject* w = GameObject::Create(wheels[i], car);
-        w->transform().setLocalPosition(mounts[i]);
+        const float x = (i % 2 == 0 ? -1.0f : 1.0f) * m.halfTrack;
+        const float z = (i < 2 ? 1.0f : -1.0f) * m.halfWheelbase;
+        GameObject* mount = Child(car, kWheelNames[i], {x, kMountY, z});
+        auto* wc = mount->AddComponent<WheelCollider>();
+        wc->radius = m.wheelRadius;
+        wc->suspensionDistance = kSuspension;
+        wc->mass = 20;
+        // Tyre forces act near the centre of mass: little body roll, no tipping on kerbs.
+        wc->forceAppPointDistance = 0.25f;
+        CarWheel& w = controller.wheels[static_cast<size_t>(i)];
+        w.collider = wc;
+        w.model = Child(car, std::string(kWheelNames[i]) + "Mesh", {x, kMountY - kSuspension * 0.5f, z});
+        w.skidSmoke = Child(mount, "SkidSmoke", {0, -kSuspension - m.wheelRadius, 0});
+        w.skidDust = Child(mount, "SkidDust", {0, -kSuspension - m.wheelRadius, 0});
     }
+}
+
+void AddExhaust(GameObject* car, const CarModel& m, CarController& controller) {
+    GameObject* exhaust = Child(car, "Exhaust", {0.4f, 0, -(m.halfWheelbase + 0.75f)});
+    controller.exhaustSmokes.push_back(Child(exhaust, "ExhaustSmoke", {}));
+    controller.exhaustFlames.push_back(Child(exhaust, "ExhaustFlame", {}));
+}
+
+AudioSource* AddSound(GameObject* car, const char* clip, bool loop) {
+    auto* s = car->AddComponent<AudioSource>();
+    s->clip = SoundBank::Get(clip);
+    s->loop = loop;
+    s->playOnAwake = false;
+    return s;
+}
+
+void AddSounds(GameObject* car, CarController& controller) {
+    controller.engineSound = AddSound(car, "engine", true);
+    controller.crashSound = AddSound(car, "crash", false);
+    controller.skidSound = AddSound(car, "squeal", true);
+}
+
+CarController& AddController(GameObject* car, const CarModel& m) {
+    auto* c = car->AddComponent<CarController>();
+    c->engineTorque = m.engineTorque;
+    c->maxspeed = c->speedCap = m.maxspeed;
+    c->wheelDrive = m.drive;
+    c->tyreGrip = m.tyreGrip;
+    c->finalDrive = m.finalDrive;
+    c->minimumCollisionForce = m.minimumCollisionForce;
+    // Heavier cars get stiffer bars.
+    c->antiRollFrontHorizontal = 7.5f * m.mass;
+    c->antiRollRearHorizontal = 6.0f * m.mass;
+    return *c;
+}
+
+void AddCarPhysics(GameObject* car, Renderer* paint) { car->AddComponent<CarPhysics>()->bodyColor = paint; }
+
+// The player's car number `number`, at rest with its wheels at their ride height.
+GameObject* CarTemplate(int number) {
+    const CarModel& m = kModels[static_cast<size_t>(number - 1)];
+    GameObject* car = GameObject::Create("Car" + std::to_string(number));
+    car->setLayer(kPlayerLayer);
+    AddBody(car, m);
+    AddColliders(car, m);
+    Renderer* paint = AddPaint(car);
+    CarController& controller = AddController(car, m);
+    AddWheels(car, m, controller);
+    AddExhaust(car, m, controller);
+    AddSounds(car, controller);
+    AddCarPhysics(car, paint);
     return car;
 }
 

@@ -87,9 +87,13 @@ public:
         Steps(static_cast<int>(seconds / Time::fixedDeltaTime));
         return Kmh();
     }
-    // Metres travelled from 100 km/h to a stop under full brake.
+    // Metres travelled from `kmh` to a stop under full brake.
     float BrakeFrom(float kmh) {
         Release();
+        car_.gasInput = 0;
+        car_.brakeInput = 1;
+        while (Kmh() > kmh - 10) Steps(1);
+        car_.brakeInput = 0;
         car_.gasInput = 1;
         while (Kmh() < kmh && rt_.frameCount() < 100000) Steps(1);
         car_.gasInput = 0;

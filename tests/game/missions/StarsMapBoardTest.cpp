@@ -1,0 +1,248 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MissionScene.h"
+#include "game/missions/MapGui.h"
+#include "game/missions/ToolBoard.h"
+
+namespace rc::test {
+namespace {
+
+using BonusStars = MissionScene;
+
+TEST_F(BonusStars, PickUpPaysOnceAndStaysTakenAfterARestart) {
+    Config::STARS = 10;
+    star->OnTriggerEnter(*carCollider);
+    EXPECT_EQ(Config::STARS, 15);
+    EXPECT_EQ(PlayerPrefs::GetInt("stars", 0), 15);
+    EXPECT_EQ(PlayerPrefs::GetInt("star-7", 0), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("findstars", 0), 1);
+    EXPECT_FALSE(star->gameObject()->activeSelf());
+    Frame();
+    EXPECT_TRUE(HudShows("You found $5 000 ! (Bonus : 1 / 20)"));
+    star->OnTriggerEnter(*carCollider);
+    EXPECT_EQ(Config::STARS, 15) << "a star pays once";
+    Run(4.1f);
+    EXPECT_FALSE(HudShows("You found $5 000 ! (Bonus : 1 / 20)")) << "the banner goes after 4 s";
+
+    // Only the player's car collects.
+    GameObject* other = GameObject::Create("Traffic");
+    auto* otherCollider = other->AddComponent<BoxCollider>();
+    StarsOne* second = AddBonusStar(flow.mainStars, 8, Vector3{0, 0, 60});
+    second->OnTriggerEnter(*otherCollider);
+    EXPECT_TRUE(second->Available);
+
+    // The next run reads the store again: the collected star stays hidden even when all are shown.
+    rt.reset();
+    rt = std::make_unique<Runtime>();
+    rt->AddSystem(&gui);
+    Build();
+    EXPECT_FALSE(star->Available);
+    flow.mainStars->GetComponent<StarsMain>()->ActiveAllStars(true);
+    EXPECT_FALSE(star->gameObject()->activeSelf());
+    EXPECT_EQ(flow.mainStars->GetComponent<StarsMain>()->findStars, 1);
+}
+
+TEST_F(BonusStars, ShownNearTheCarOnlyInFreeRoamRefreshes) {
+    Config::ObjectDistance = 100;
+    PlaceCar(Vector3{0, 0, 200});
+    Config::refreshObjectQuality = true;
+    Config::MissionStep = Config::mstepInGame;
+    Frame();
+    EXPECT_TRUE(star->gameObject()->activeSelf()) << "the distance pass waits while a mission runs";
+    Config::MissionStep = Config::mstepNone;
+    Frame();
+    EXPECT_FALSE(star->gameObject()->activeSelf());
+    PlaceCar(Vector3{0, 0, 100});
+    Config::refreshObjectQuality = false;
+    Frame();
+    EXPECT_FALSE(star->gameObject()->activeSelf()) << "only refresh frames move stars";
+    Config::refreshObjectQuality = true;
+    Frame();
+    EXPECT_TRUE(star->gameObject()->activeSelf());
+}
+
+TEST(MinimapRegions, ScaleFactorsByWorldPosition) {
+    struct Case {
+        float x, z, kx, ky;
+    };
+    const Case cases[] = {{-1500, 0, 0.83f, 0.82f},   {-500, 0, 0.86f, 0.79f}, {-1000, 0, 0.78f, 0.87f},
+                          {200, -1500, 0.84f, 0.77f}, {200, 0, 0.78f, 0.87f},  {-100, -1500, 0.78f, 0.87f}};
+    for (const Case& c : cases) {
+        const Vector2 k = MapGui::RegionScale(c.x, c.z);
+        EXPECT_EQ(k.x, c.kx) << c.x << "," << c.z;
+        EXPECT_EQ(k.y, c.ky) << c.x << "," << c.z;
+    }
+}
+
+using Minimap = MissionScene;
+
+TEST_F(Minimap, GrowsToTheWholeMapWithMarkersAndShrinksBack) {
+    auto* map = flow.mapButton->GetComponent<MapGui>();
+    EXPECT_FLOAT_EQ(map->wMiniMap, 110);
+    EXPECT_FLOAT_EQ(map->wWholeMap, 363);
+    EXPECT_EQ(map->rectMap, (Rect{690, 0, 110, 110}));
+    map->wholemapShow();
+    Run(0.05f);
+    EXPECT_EQ(map->Step, MapGui::stepGrowing);
+    Run(0.1f);
+    EXPECT_EQ(map->Step, MapGui::stepWhole);
+    EXPECT_EQ(map->rectMap, (Rect{800 - 363, 0, 363, 363}));
+    Frame();
+    // Three markers, each with its number.
+    int numbers = 0;
+    for (const auto& c : GUI::ToJson())
+        if (c["style"] == "GameLabelMission") ++numbers;
+    EXPECT_EQ(numbers, 3);
+
+    // Marker offsets keep crowded icons apart.
+    const Vector2 plain = map->MarkerIcon(1, 0, 0), five = map->MarkerIcon(5, 0, 0), eight = map->MarkerIcon(8, 0, 0);
+    EXPECT_NEAR(five.x - plain.x, 0.3f * map->wWholeLevel, 1e-3);
+    EXPECT_NEAR(five.y - plain.y, 0.2f * map->wWholeLevel, 1e-3);
+    EXPECT_NEAR(eight.x - plain.x, 0.3f * map->wWholeLevel, 1e-3);
+    EXPECT_FLOAT_EQ(eight.y, plain.y);
+
+    map->wholemapHide();
+    Run(0.2f);
+    EXPECT_EQ(map->Step, MapGui::stepMini);
+    EXPECT_FLOAT_EQ(map->currentW, 110);
+}
+
+TEST_F(Minimap, NothingDrawnDuringAMission) {
+    auto* map = flow.mapButton->GetComponent<MapGui>();
+    StartMission1();
+    EXPECT_FALSE(map->isActive);
+    map->wholemapShow();
+    EXPECT_EQ(map->Step, MapGui::stepMini);
+    manager->onClickAbortMission();
+    manager->ClearMission();
+    EXPECT_TRUE(map->isActive);
+}
+
+using Dashboard = MissionScene;
+
+TEST_F(Dashboard, TwentyUnitsASecondEmptyTheTankInAbout250Seconds) {
+    auto* board = flow.toolBoard->GetComponent<ToolBoard>();
+    EXPECT_EQ(board->FillFuelCL, 1);
+    Config::Step = Config::stepInGame;
+    car->transform().setRotation(Quaternion::identity());
+    body->setVelocity(Vector3{0, 0, -20});  // reversing burns fuel too
+    Run(245);
+    EXPECT_EQ(Config::Step, Config::stepInGame);
+    EXPECT_NEAR(Config::DistanceKM, 14.7, 0.05);
+    Run(10);
+    EXPECT_EQ(Config::Step, Config::stepRefuel) << "the empty tank opens the refuel screen";
+    EXPECT_EQ(board->FillFuelCL, 1);
+    EXPECT_EQ(PlayerPrefs::GetFloat("fuel", 0), 1);
+    EXPECT_NEAR(Config::DistanceKM, 15, 0.05);
+}
+
+TEST_F(Dashboard, SpeedShownAlwaysFuelAndOdometerOnlyInFreeRoam) {
+    auto* board = flow.toolBoard->GetComponent<ToolBoard>();
+    car->transform().setRotation(Quaternion::identity());
+    body->setVelocity(Vector3{0, 0, 25});
+    Config::DistanceKM = 3.25f;
+    Frame();
+    EXPECT_TRUE(HudShows("100 km/h"));
+    EXPECT_TRUE(HudShows("3.2 km") || HudShows("3.3 km"));
+    Config::MissionStep = Config::mstepInGame;
+    Config::Step = Config::stepInGame;
+    const float fuel = board->FillFuelCL;
+    Run(1);
+    EXPECT_TRUE(HudShows("100 km/h"));
+    EXPECT_FALSE(HudShows("3.2 km") || HudShows("3.3 km"));
+    EXPECT_EQ(board->FillFuelCL, fuel) << "missions freeze the fuel";
+    EXPECT_EQ(Config::DistanceKM, 3.25f);
+}
+
+TEST(DashboardStart, AnEmptyStoredTankStartsFull) {
+    ResetGame();
+    PlayerPrefs::SetFloat("fuel", 0);
+    Runtime rt;
+    auto* board = GameObject::Create("ToolBoard")->AddComponent<ToolBoard>();
+    EXPECT_EQ(board->FillFuelCL, 1);
+    EXPECT_EQ(PlayerPrefs::GetFloat("fuel", 0), 1);
+    ResetGame();
+}
+
+}  // namespace
+}  // namespace rc::test
+
+#include "game/missions/Gyrophare.h"
+#include "game/missions/RotationWheel.h"
+
+namespace rc::test {
+namespace {
+
+TEST(PoliceBeacons, ColoursPulseInTurnWhileOn) {
+    ResetGame();
+    Runtime rt;
+    GameObject* car = GameObject::Create("Police");
+    auto* gyro = car->AddComponent<Gyrophare>();
+    gyro->red = GameObject::Create("Red", car)->AddComponent<Flare>();
+    gyro->white = GameObject::Create("White", car)->AddComponent<Flare>();
+    gyro->blue = GameObject::Create("Blue", car)->AddComponent<Flare>();
+    auto* manage = car->AddComponent<GyroManage>();
+    manage->gyro1 = gyro;
+    rt.Frame(kFrame);
+    EXPECT_FALSE(gyro->red->enabled());
+    EXPECT_TRUE(manage->SetGyro());
+    EXPECT_TRUE(gyro->red->enabled());
+    // A quarter turn of the phase: red at its peak, white half way, blue dark.
+    gyro->time_ = 1.5707964f - kFrame * 15;
+    rt.Frame(kFrame);
+    EXPECT_NEAR(gyro->red->brightness, 6, 1e-3);
+    EXPECT_NEAR(gyro->white->brightness, 3, 1e-3);
+    EXPECT_NEAR(gyro->blue->brightness, 0, 1e-3);
+    EXPECT_FALSE(manage->SetGyro());
+    EXPECT_FALSE(gyro->blue->enabled());
+    const float frozen = gyro->time_;
+    rt.Frame(kFrame);
+    EXPECT_EQ(gyro->time_, frozen) << "beacons off do not pulse";
+}
+
+TEST(SpinningParts, TurnAtTheirSpeedAboutTheirAxis) {
+    ResetGame();
+    Runtime rt;
+    auto* wheel = GameObject::Create("Wheel")->AddComponent<RotationWheel>();
+    wheel->direction = Vector3{0, 1, 0};
+    wheel->speed = 90;
+    for (int i = 0; i < 30; ++i) rt.Frame(kFrame);
+    EXPECT_NEAR(wheel->transform()->eulerAngles().y, 90, 0.5);
+}
+
+}  // namespace
+}  // namespace rc::test
+
+namespace rc::test {
+namespace {
+
+TEST_F(Minimap, ReferencePictureMarksEveryMarkerWithARedCross) {
+    const auto dir = std::filesystem::temp_directory_path() / ("rc_map_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    Application::persistentDataPath = dir / "data";
+    rt->BeginBatch();
+    auto* gen = GameObject::Create("Generator")->AddComponent<GenerateMap>();
+    rt->EndBatch();
+    const std::filesystem::path file = gen->Generate();
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "Minimap.png"));
+    // Marker 1 at x = 100: pixel 256 + round(100 * 512 / 3400) = 271 on the centre row.
+    const Color red{1, 0, 0, 1};
+    EXPECT_EQ(gen->myMiniMap->GetPixel(271, 256), red);
+    EXPECT_EQ(gen->myMiniMap->GetPixel(272, 256), red);
+    EXPECT_EQ(gen->myMiniMap->GetPixel(271, 257), red);
+    EXPECT_EQ(gen->myMiniMap->GetPixel(273, 256).a, 0) << "a cross is five pixels";
+    Texture2D back;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(back.LoadImage(bytes));
+    EXPECT_EQ(back.width(), 512);
+    std::filesystem::remove_all(dir);
+    Application::persistentDataPath.clear();
+}
+
+}  // namespace
+}  // namespace rc::test
