@@ -115,12 +115,13 @@ TEST_F(GameRun, LargeHighDensityScreenGetsTheSmallTabletLayout) {
 }
 
 TEST_F(GameRun, WorldSceneSpawnsTheCarAtTheSavedPosition) {
-    json s = Run({"--frames", "3", "--scene", "FreeFlight"});
+    // One frame: the car is a real body from then on and settles on whatever lies below it.
+    json s = Run({"--frames", "1", "--scene", "FreeFlight"});
     ASSERT_TRUE(s["objects"].contains("Player"));
     const json& p = s["objects"]["Player"]["position"];
-    EXPECT_FLOAT_EQ(p[0].get<float>(), -1113.0f);
-    EXPECT_FLOAT_EQ(p[1].get<float>(), 41.0f);
-    EXPECT_FLOAT_EQ(p[2].get<float>(), -1456.0f);
+    EXPECT_NEAR(p[0].get<float>(), -1113.0f, 0.05f);
+    EXPECT_NEAR(p[1].get<float>(), 41.0f, 0.05f);
+    EXPECT_NEAR(p[2].get<float>(), -1456.0f, 0.05f);
     EXPECT_EQ(s["scene"], "FreeFlight");
 }
 
