@@ -222,7 +222,10 @@ TEST_F(CarControllerTest, DriftPresetSlidesFurtherThanTheCustomOne) {
         return HandbrakeTurnSlip(car, [this](int n) { Steps(n); });
     };
     const float custom = slip(VehicleSettings::BehaviorType::Custom);
-    for (GameObject* go : std::vector<GameObject*>(rt.objects())) if (!go->transform().parent()) rt.DestroyImmediate(go);
+    std::vector<GameObject*> roots;
+    for (GameObject* go : rt.objects())
+        if (!go->transform().parent()) roots.push_back(go);
+    for (GameObject* go : roots) rt.DestroyImmediate(go);
     const float drift = slip(VehicleSettings::BehaviorType::Drift);
     std::printf("handbrake turn slip: custom %.1f deg, drift %.1f deg\n", custom, drift);
     EXPECT_GT(drift, custom + 5);

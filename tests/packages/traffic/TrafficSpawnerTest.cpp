@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "engine/core/Random.h"
+#include "engine/physics/PhysicsFixture.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficSpawner.h"
+#include "TrafficScene.h"
+
+using namespace rc;
+
+namespace {
+
+float Flat(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// A 1.4 km town grid, the player in its middle and a camera looking north behind the player.
+class TrafficSpawnerTest : public test::PhysicsFixture {
+protected:
+    void SetUp() override {
+        PhysicsFixture::SetUp();
+        Random::InitState(11);
+        test::FlatGround();
+        player = GameObject::Create("Player");
+        camera = GameObject::Create("Main Camera");
+        camera->transform().setPosition({0, 3, -8});
+        spawner = GameObject::Create("TrafficSpawner")->AddComponent<TrafficSpawner>();
+        spawner->lanes = test::Grid(8, 200);
+        spawner->onCarCrashed = [this](TrafficCar&) { ++crashes; };
+        Steps(1);
+    }
+    // Passes until nothing changes any more (each pass spawns or recycles at most one car).
+    void Settle(int passes = 200) {
+        for (int i = 0; i < passes; ++i) spawner->Pass();
+    }
+    GameObject* player = nullptr;
+    GameObject* camera = nullptr;
+    TrafficSpawner* spawner = nullptr;
+    int crashes = 0;
+};
+
+TEST_F(TrafficSpawnerTest, FillsTheCountAroundThePlayerOutOfSightUnderTheContainer) {
+    spawner->amount = 15;
+    std::set<TrafficCar*> seen;
+    for (int i = 0; i < 200; ++i) {
+        spawner->Pass();
+        for (const Ref<TrafficCar>& c : spawner->cars()) {
+            if (seen.count(c.get())) continue;
+            seen.insert(c.get());
+            // A car is placed by the pass that makes it: check where it appeared.
+            const Vector3 p = c->transform()->position();
+            const float d = Flat(p, player->transform().position());
+            EXPECT_GE(d, spawner->minSpawnDistance);
+            EXPECT_LE(d, spawner->spawnRadius);
+            const float bearing = std::atan2(p.x, p.z + 8) * Mathf::Rad2Deg;
+            if (d < spawner->farEnoughInView) {
+                EXPECT_GE(std::fabs(bearing), spawner->viewHalfAngle) << "spawned in view";
+            }
+        }
+    }
+    EXPECT_EQ(spawner->ActiveCount(), 15);
+    GameObject* container = GameObject::Find("TrafficCarsContainer");
+    ASSERT_NE(container, nullptr);
+    for (const Ref<TrafficCar>& c : spawner->cars()) EXPECT_EQ(c->transform()->parent(), &container->transform());
+}
+
+TEST_F(TrafficSpawnerTest, CountChangesRecycleAndReuseTheSameCars) {
+    spawner->SetCarCount(15);
+    Settle();
+    ASSERT_EQ(spawner->ActiveCount(), 15);
+    spawner->SetCarCount(8);
+    Settle();
+    EXPECT_EQ(spawner->ActiveCount(), 8);
+    spawner->SetCarCount(15);
+    Settle();
+    EXPECT_EQ(spawner->ActiveCount(), 15);
+    EXPECT_EQ(spawner->cars().size(), 15u) << "no car is built twice";
+}
+
+TEST_F(TrafficSpawnerTest, CarsLeftBehindAreBroughtBackNearThePlayer) {
+    spawner->SetCarCount(8);
+    Settle();
+    player->transform().setPosition({600, 0, 600});
+    camera->transform().setPosition({600, 3, 592});
+    Settle(300);
+    EXPECT_EQ(spawner->ActiveCount(), 8);
+    for (const Ref<TrafficCar>& c : spawner->cars())
+        if (c->gameObject()->activeSelf()) {
+            EXPECT_LE(Flat(c->transform()->position(), {600, 0, 600}), spawner->despawnRadius);
+        }
+}
+
+TEST_F(TrafficSpawnerTest, TrafficDrivesAndCrashesReachTheSpawnersCallback) {
+    spawner->SetCarCount(5);
+    Settle();
+    Steps(300);  // the cars drive their lanes meanwhile
+    int moving = 0;
+    for (const Ref<TrafficCar>& c : spawner->cars()) moving += c->Speed() > 3 ? 1 : 0;
+    EXPECT_GE(moving, 3);
+    spawner->cars().front()->Crash();
+    spawner->cars().front()->Crash();  // once only
+    EXPECT_EQ(crashes, 1);
+}
+
+}  // namespace
