@@ -52,7 +52,10 @@ public:
     Material material;
 
     void OnEnable() override { Register(); }
-    void OnDisable() override { Unregister(); }
+    void OnDisable() override {
+        Unregister();
+        isVisible = wasVisible_ = false;
+    }
 
 private:
     friend class RenderSystem;
@@ -61,6 +64,7 @@ private:
     uint32_t boundsVersion_ = 0;
     Vector3 boundsMin_, boundsMax_;
     Ref<MeshFilter> filter_;
+    bool wasVisible_ = false;  // for OnBecameVisible/OnBecameInvisible
 };
 
 }  // namespace rc
