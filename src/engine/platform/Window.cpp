@@ -61,7 +61,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
     auto impl = std::make_unique<Impl>();
     std::string why;
-    if (!TryContext(*impl, options, false, why) && !TryContext(*impl, options, true, why)) {
+    const bool ok = options.gles ? TryContext(*impl, options, true, why)
+                                 : TryContext(*impl, options, false, why) || TryContext(*impl, options, true, why);
+    if (!ok) {
         if (error) *error = "no OpenGL context (" + why + ")";
         return nullptr;
     }

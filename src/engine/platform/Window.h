@@ -14,6 +14,7 @@ struct WindowOptions {
     bool highDPI = true;
     bool vsync = true;
     bool hidden = false;  // for off-screen rendering in tests and tools
+    bool gles = false;    // ask for OpenGL ES 3.0 straight away, as a phone build would
 };
 
 class Window {

@@ -34,7 +34,9 @@ void Camera::GetAllCameras(std::vector<Camera*>& out) {
     out.clear();
     for (Camera* c : Registry())
         if (c->enabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable like the enabling order, and unlike std::stable_sort it never allocates.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
 }
 
 Rect Camera::pixelRect() const {

@@ -55,7 +55,10 @@ public:
     Material material;
 
     void OnEnable() override { Register(); }
-    void OnDisable() override { Unregister(); }
+    void OnDisable() override {
+        Unregister();
+        isVisible = wasVisible_ = false;
+    }
 
 private:
     friend class RenderSystem;
@@ -64,6 +67,7 @@ private:
     uint32_t boundsVersion_ = 0;
     Vector3 boundsMin_, boundsMax_;
     Ref<MeshFilter> filter_;
+    bool wasVisible_ = false;  // for OnBecameVisible/OnBecameInvisible
 };
 
 }  // namespace rc

@@ -140,8 +140,10 @@ void OverlayBuilder::AddCanvases() {
         if (auto* canvas = dynamic_cast<ui::Canvas*>(&c); canvas && canvas->isActiveAndEnabled())
             canvases_.push_back(canvas);
     });
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Insertion sort keeps tree order among equal orders without the allocation of std::stable_sort.
+    for (size_t i = 1; i < canvases_.size(); ++i)
+        for (size_t j = i; j > 0 && canvases_[j]->sortingOrder < canvases_[j - 1]->sortingOrder; --j)
+            std::swap(canvases_[j], canvases_[j - 1]);
     for (const ui::Canvas* c : canvases_) AddCanvas(*c);
 }
 

@@ -86,6 +86,28 @@ void RenderSystem::Render() {
     Camera::GetAllCameras(cameras_);
     stats_.cameras = static_cast<int>(cameras_.size());
     for (Camera* cam : cameras_) DrawCamera(*cam);
+    NotifyVisibilityChanges();
+}
+
+void RenderSystem::NotifyVisibilityChanges() {
+    // Collected first: a handler may enable or disable renderers, which reorders the registry.
+    visibilityChanged_.clear();
+    for (MeshRenderer* r : MeshRenderer::all())
+        if (r->isVisible != r->wasVisible_) {
+            r->wasVisible_ = r->isVisible;
+            visibilityChanged_.push_back(r);
+        }
+    for (MeshRenderer* r : visibilityChanged_) {
+        const bool visible = r->isVisible;
+        GameObject* go = r->gameObject();
+        // By index: a handler may add components.
+        for (size_t i = 0; i < go->components().size(); ++i) {
+            Component* c = go->components()[i].get();
+            if (!c->isActiveAndEnabled()) continue;
+            if (visible) c->OnBecameVisible();
+            else c->OnBecameInvisible();
+        }
+    }
 }
 
 void RenderSystem::RenderFrame(const DrawList* gui) {

@@ -66,11 +66,13 @@ private:
     void CollectMeshes(const Camera& cam, const Matrix4x4& viewProj, const Vector3& camPos);
     void CollectQuads(const Camera& cam, const Vector3& camPos);
     void DrawOverlay(const DrawList* gui);
+    void NotifyVisibilityChanges();
 
     std::unique_ptr<RenderBackend> backend_;
     RenderStats stats_;
     bool frameOpen_ = false;
     std::vector<Camera*> cameras_;
+    std::vector<MeshRenderer*> visibilityChanged_;
     std::vector<DrawItem> items_;
     std::vector<QuadVertex> quads_;
     OverlayBuilder overlay_;

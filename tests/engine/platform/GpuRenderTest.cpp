@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -41,8 +44,22 @@ Stats Measure(const Texture2D& t, int x0, int y0, int x1, int y1) {
     return s;
 }
 
-// Renders the demo scene into a hidden 1280 x 720 window and keeps the last frame.
-class GpuRenderTest : public ::testing::Test {
+// Mesa unloads its driver when the last context goes, dropping memory that the driver's globals still
+// pointed to; the leak checker then reports it with no stack. Keeping the loaded drivers resident
+// leaves that memory reachable, so a leak report from this test is one of ours.
+void KeepGLDriversLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("_dri.so") != std::string::npos || path.find("libgallium") != std::string::npos)
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+// Renders the demo scene into a hidden 1280 x 720 window, on a GL 3.3 core or a GLES 3.0 context.
+class GpuRenderTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         // Without an X display, Mesa can still draw through EGL off screen.
@@ -51,9 +68,11 @@ protected:
         o.hidden = true;
         o.vsync = false;
         o.highDPI = false;
+        o.gles = GetParam();
         std::string error;
         window = Window::Create(o, &error);
         if (!window) GTEST_SKIP() << "no OpenGL context: " << error;
+        KeepGLDriversLoaded();
         auto backend = CreateGLBackend(&error);
         if (!backend) GTEST_SKIP() << "no usable OpenGL: " << error;
         render = std::make_unique<RenderSystem>(std::move(backend));
@@ -72,8 +91,9 @@ protected:
     std::unique_ptr<Runtime> runtime;
 };
 
-TEST_F(GpuRenderTest, DemoSceneScreenshotShowsSkyGroundAndTheTitleWhereTheGuiPutIt) {
-    const auto file = std::filesystem::temp_directory_path() / "rc_gpu_demo.png";
+TEST_P(GpuRenderTest, DemoSceneScreenshotShowsSkyGroundAndTheTitleWhereTheGuiPutIt) {
+    ASSERT_EQ(window->isGLES(), GetParam());
+    const auto file = std::filesystem::temp_directory_path() / (GetParam() ? "rc_gpu_demo_es.png" : "rc_gpu_demo.png");
     std::string error;
     ASSERT_TRUE(CaptureFrames(*runtime, *window, *render, 3, file, &error)) << error;
     ASSERT_TRUE(std::filesystem::file_size(file) > 10000);
@@ -115,5 +135,8 @@ TEST_F(GpuRenderTest, DemoSceneScreenshotShowsSkyGroundAndTheTitleWhereTheGuiPut
     EXPECT_GT(render->stats().visibleObjects, 10);
     EXPECT_GT(render->stats().triangles, 10000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GpuRenderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "GLES3" : "GL33Core"; });
 
 }  // namespace

@@ -83,6 +83,26 @@ TEST_F(RenderSystemTest, BoundsFollowEditsToTheMesh) {
     EXPECT_FALSE(r->isVisible);
 }
 
+// Records visibility callbacks of its object.
+class VisibilityLog : public Component {
+public:
+    std::vector<bool> seen;
+    void OnBecameVisible() override { seen.push_back(true); }
+    void OnBecameInvisible() override { seen.push_back(false); }
+};
+
+TEST_F(RenderSystemTest, ObjectsHearWhenTheyComeIntoAndLeaveView) {
+    MeshRenderer* r = AddBox({0, 0, 20});
+    auto* log = r->gameObject()->AddComponent<VisibilityLog>();
+    render.RenderFrame(nullptr);
+    render.RenderFrame(nullptr);  // still visible: no repeat
+    r->transform()->setPosition({0, 0, -20});
+    render.RenderFrame(nullptr);
+    r->transform()->setPosition({0, 0, 20});
+    render.RenderFrame(nullptr);
+    EXPECT_EQ(log->seen, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(RenderSystemTest, BlendedItemsDrawAfterOpaqueOnesFarthestFirst) {
     auto glass = [&](float z) {
         MeshRenderer* r = AddBox({0, 0, z});

@@ -57,11 +57,11 @@ public:
         if (GUI::Button({32, 150, 236, 38}, clicks == 0 ? "Press me" : "Pressed " + std::to_string(clicks))) ++clicks;
 
         const Matrix4x4 saved = GUI::matrix;
-        GUIUtility::RotateAroundPivot(-12, {screen.x - 140, screen.y - 70});
+        GUIUtility::RotateAroundPivot(-12, {screen.x - 140, 130});
         GUIStyle tag = GUI::CurrentSkin().button;
         tag.fontSize = 22;
-        GUI::Box({screen.x - 240, screen.y - 95, 200, 50}, "", tag);
-        GUI::Label({screen.x - 240, screen.y - 95, 200, 50}, "NEW RECORD", tag);
+        GUI::Box({screen.x - 240, 105, 200, 50}, "", tag);
+        GUI::Label({screen.x - 240, 105, 200, 50}, "NEW RECORD", tag);
         GUI::matrix = saved;
     }
 };
