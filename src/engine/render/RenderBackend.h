@@ -34,6 +34,7 @@ struct DrawItem {
     Matrix4x4 model;
     Color color = Color::white();
     const TexturePtr* texture = nullptr;  // none: untextured
+    Vector2 uvScale{1, 1}, uvOffset{0, 0};  // texture coordinates = uv × scale + offset
     BlendMode blend = BlendMode::Opaque;
     bool lit = true;
     bool fog = true;

@@ -117,23 +117,15 @@ void RenderSystem::RenderFrame(const DrawList* gui) {
 }
 
 void RenderSystem::BeginGUI() {
-    if (!driveGUI) return;
-    const float h = static_cast<float>(Screen::height);
-    GUIInput in;
-    const Vector2 m = Input::mousePosition();
-    in.position = {m.x, h - m.y};
-    in.pressed = Input::GetMouseButtonDown(0);
-    in.released = Input::GetMouseButtonUp(0);
-    in.held = Input::GetMouseButton(0);
-    for (const Touch& t : Input::touches()) {
-        const auto phase = static_cast<GUIInput::Phase>(static_cast<int>(t.phase));
-        in.AddTouch(t.fingerId, {t.position.x, h - t.position.y}, phase);
-    }
-    GUI::BeginFrame(in, {static_cast<float>(Screen::width), h});
+    if (driveGUI) gui_.BeginGUI();
+}
+
+void RenderSystem::BeforeComponentGUI() {
+    if (driveGUI) gui_.BeforeComponentGUI();
 }
 
 void RenderSystem::EndGUI() {
-    if (driveGUI) GUI::EndFrame();
+    if (driveGUI) gui_.EndGUI();
     DrawOverlay(&GUI::LastFrame());
     frameOpen_ = false;
 }
@@ -229,6 +221,8 @@ void RenderSystem::CollectMeshes(const Camera& cam, const Matrix4x4& viewProj, c
         d.model = model;
         d.color = m.color * r->color;
         d.texture = m.mainTexture ? &m.mainTexture : nullptr;
+        d.uvScale = m.mainTextureScale;
+        d.uvOffset = m.mainTextureOffset;
         d.blend = m.blendMode;
         d.lit = m.lit;
         d.fog = m.fog;

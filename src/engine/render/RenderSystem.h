@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/gui/GUISystem.h"
 #include "engine/core/Texture2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Overlay.h"
@@ -44,6 +45,7 @@ public:
 
     void Render() override;
     void BeginGUI() override;
+    void BeforeComponentGUI() override;
     void EndGUI() override;
 
     // One whole frame outside a Runtime: the 3D views, then the overlay of `gui`.
@@ -77,6 +79,7 @@ private:
     std::vector<QuadVertex> quads_;
     OverlayBuilder overlay_;
     TexturePtr softDot_, blob_, flare_;
+    GUISystem gui_;  // the GUI pass, when this system drives it
 };
 
 }  // namespace rc

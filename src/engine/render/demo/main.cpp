@@ -6,8 +6,8 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Runtime.h"
-#include "engine/platform/InputPump.h"
 #include "engine/platform/Screenshot.h"
+#include "engine/input/InputSystem.h"
 #include "engine/platform/SdlInput.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GLBackend.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     rc::RenderSystem render(std::move(backend));
     rc::SdlInput input;
-    rc::InputPump pump(input);
+    rc::InputSystem pump(&input);
     rc::Runtime runtime;
     runtime.AddSystem(&pump);
     runtime.AddSystem(&render);

@@ -95,6 +95,7 @@ public:
         u_.model = glGetUniformLocation(scene_, "uModel");
         u_.normal = glGetUniformLocation(scene_, "uNormalMatrix");
         u_.tint = glGetUniformLocation(scene_, "uTint");
+        u_.uvTransform = glGetUniformLocation(scene_, "uUVTransform");
         u_.lit = glGetUniformLocation(scene_, "uLit");
         u_.fog = glGetUniformLocation(scene_, "uFog");
         u_.lightDir = glGetUniformLocation(scene_, "uLightDirection");
@@ -231,6 +232,7 @@ public:
             if (d.doubleSided) glDisable(GL_CULL_FACE);
             else glEnable(GL_CULL_FACE);
             glUniform4f(u_.tint, d.color.r, d.color.g, d.color.b, d.color.a);
+            glUniform4f(u_.uvTransform, d.uvScale.x, d.uvScale.y, d.uvOffset.x, d.uvOffset.y);
             glUniform1i(u_.lit, d.lit ? 1 : 0);
             const bool fog = d.fog && v.fog.enabled;
             glUniform1i(u_.fog, fog ? 1 : 0);
@@ -482,7 +484,7 @@ private:
     }
 
     struct SceneUniforms {
-        GLint viewProjection, model, normal, tint, lit, fog, lightDir, lightColor, ambient, camPos, fogColor, fogParams;
+        GLint viewProjection, model, normal, tint, uvTransform, lit, fog, lightDir, lightColor, ambient, camPos, fogColor, fogParams;
     } u_{};
     GLint uScreen_ = -1;
     GLuint scene_ = 0, sky_ = 0, overlay_ = 0;

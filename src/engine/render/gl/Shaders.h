@@ -12,6 +12,7 @@ layout(location = 3) in vec2 aUV;
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
+uniform vec4 uUVTransform;  // scale xy, offset zw
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -22,7 +23,8 @@ void main() {
     vNormal = uNormalMatrix * aNormal;
     vColor = aColor;
     // Engine texture coordinates start bottom-left; images are uploaded top row first.
-    vUV = vec2(aUV.x, 1.0 - aUV.y);
+    vec2 uv = aUV * uUVTransform.xy + uUVTransform.zw;
+    vUV = vec2(uv.x, 1.0 - uv.y);
     gl_Position = uViewProjection * world;
 }
 )";
