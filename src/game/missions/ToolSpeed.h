@@ -40,20 +40,7 @@ private:
     std::string text_;
 };
 
-// One car model as the garage lists it.
-class CarInfo : public Component {
-public:
-    std::string ID, Name;
-    float Acc100 = 50, Speed100 = 50, Hand100 = 50;
-    Color defaultColor = Color::white();
-    bool canColor = false;
-    int StarToUnlock = 0;
-    float Price = 0;
-    bool TimeToUnlock = false;
-    int TimeToUnlockDay = 1;
-    bool DateToUnlock = false;
-    bool allStars = false;
-};
+// The car model record (CarInfo) is the garage's: game/menus/CarInfo.h.
 
 // Starts a mission scene directly: mission 1 becomes the current one.
 class DebugCar : public Component {

@@ -1,0 +1,35 @@
+// Small builders for the menu and garage screens: panels, labels, buttons, toggles, pictures.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Texture2D.h"
+#include "engine/ui/UI.h"
+
+namespace rc::world::widgets {
+
+// A canvas root on the 800 x 480 reference screen.
+GameObject* CanvasRoot(const std::string& name, int sortingOrder = 0);
+// A group that shows and hides together; `tint` with alpha 0 draws nothing.
+GameObject* Panel(const std::string& name, GameObject* parent, const Rect& rect = {0, 0, 800, 480},
+                  const Color& tint = Color::clear());
+ui::Text* Label(const std::string& name, GameObject* parent, const Rect& rect, const std::string& text,
+                int fontSize = 20, ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter,
+                const Color& color = Color::white());
+// A button drawn as a filled box with its caption; the object carries the name scripts click.
+ui::Button* Button(const std::string& name, GameObject* parent, const Rect& rect, const std::string& caption,
+                   std::function<void()> onClick, const Color& fill = {0.12f, 0.16f, 0.22f, 0.9f});
+ui::Toggle* Toggle(const std::string& name, GameObject* parent, const Rect& rect, const std::string& caption,
+                   std::function<void(bool)> onChange);
+ui::Image* Picture(const std::string& name, GameObject* parent, const Rect& rect, const TexturePtr& sprite,
+                   const Color& tint = Color::white());
+
+// A vertical gradient picture, for backgrounds made without image files.
+TexturePtr Gradient(const Color& top, const Color& bottom, int height = 64);
+// A filled disc on a transparent square, for page dots.
+TexturePtr Dot(const Color& colour, int size = 32);
+
+}  // namespace rc::world::widgets
