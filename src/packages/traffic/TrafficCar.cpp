@@ -1,0 +1,176 @@
+#include "packages/traffic/TrafficCar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+
+namespace rc {
+
+namespace {
+
+constexpr float kHalfLength = 2.0f;     // of the built body
+constexpr float kCornerBraking = 3.0f;  // m/s^2 planned when slowing for a turn
+constexpr float kLaneSwitch = 3.0f;     // m before a lane's end where the car takes the next one
+
+}  // namespace
+
+TrafficCar* TrafficCar::Build(GameObject* parent, int layer) {
+    GameObject* go = GameObject::Create("TrafficCar", parent);
+    go->setLayer(layer);
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->mass = 1100;
+    rb->drag = 0.05f;
+    rb->angularDrag = 0.5f;
+    rb->setCenterOfMass({0, -0.3f, 0});
+    auto* box = go->AddComponent<BoxCollider>();
+    box->center = {0, 0.15f, 0};
+    box->size = {1.7f, 0.7f, 2 * kHalfLength};
+    auto* car = go->AddComponent<TrafficCar>();
+    car->body = rb;
+    const Vector3 mounts[] = {{-0.75f, -0.15f, 1.25f}, {0.75f, -0.15f, 1.25f}, {-0.75f, -0.15f, -1.25f}, {0.75f, -0.15f, -1.25f}};
+    for (int i = 0; i < 4; ++i) {
+        GameObject* w = GameObject::Create("Wheel" + std::to_string(i), go);
+        w->setLayer(layer);
+        w->transform().setLocalPosition(mounts[i]);
+        auto* wc = w->AddComponent<WheelCollider>();
+        wc->radius = 0.33f;
+        wc->suspensionDistance = 0.25f;
+        wc->forceAppPointDistance = 0.25f;
+        car->wheels[static_cast<size_t>(i)] = wc;
+    }
+    GameObject* smoke = GameObject::Create("CrashedSmoke", go);
+    smoke->setLayer(layer);
+    smoke->transform().setLocalPosition({0, 0.8f, 1.6f});
+    smoke->SetActive(false);
+    car->crashedSmoke = smoke;
+    return car;
+}
+
+void TrafficCar::Awake() {
+    if (!body) body = GetComponent<Rigidbody>();
+}
+
+float TrafficCar::Speed() const {
+    const Rigidbody* rb = body.get();
+    return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
+}
+
+void TrafficCar::PlaceOn(int laneIndex, float distance) {
+    lane = laneIndex;
+    nextLane = -1;
+    isCrashed = false;
+    obstacleDistance = INFINITY;
+    if (GameObject* s = crashedSmoke.get()) s->SetActive(false);
+    if (!lanes || lane < 0) return;
+    routeDistance_ = distance;
+    const Vector3 p = lanes->PointOn(lane, distance) + Vector3(0, rideHeight, 0);
+    transform()->SetPositionAndRotation(p, Quaternion::LookRotation(lanes->Direction(lane)));
+    if (Rigidbody* rb = body.get()) {
+        rb->setVelocity({});
+        rb->setAngularVelocity({});
+    }
+    for (const Ref<WheelCollider>& w : wheels)
+        if (WheelCollider* wc = w.get()) wc->motorTorque = wc->brakeTorque = wc->steerAngle = 0;
+}
+
+void TrafficCar::Crash() {
+    if (isCrashed) return;
+    isCrashed = true;
+    if (GameObject* s = crashedSmoke.get()) s->SetActive(true);
+    for (const Ref<WheelCollider>& w : wheels)
+        if (WheelCollider* wc = w.get()) {
+            wc->motorTorque = 0;
+            wc->brakeTorque = brakeTorque;
+        }
+    if (onCrash) onCrash(*this);
+}
+
+void TrafficCar::OnCollisionEnter(const Collision& c) {
+    if (canCrash && !isCrashed && c.relativeVelocity.magnitude() > crashSpeed) Crash();
+}
+
+void TrafficCar::FixedUpdate() {
+    if (!body || isCrashed) return;
+    if (!lanes || lane < 0 || lane >= static_cast<int>(lanes->lanes().size())) {
+        targetSpeed = 0;
+        for (const Ref<WheelCollider>& w : wheels)
+            if (WheelCollider* wc = w.get()) {
+                wc->motorTorque = 0;
+                wc->brakeTorque = brakeTorque;
+            }
+        return;
+    }
+    Route();
+    Look();
+    Drive();
+}
+
+void TrafficCar::Route() {
+    const LaneGraph& g = *lanes;
+    routeDistance_ = g.Project(lane, transform()->position());
+    if (nextLane < 0) nextLane = g.NextLane(lane, Random::value());
+    if (nextLane >= 0 && g.lane(lane).length - routeDistance_ < kLaneSwitch) {
+        lane = nextLane;
+        nextLane = g.NextLane(lane, Random::value());
+        routeDistance_ = g.Project(lane, transform()->position());
+    }
+}
+
+Vector3 TrafficCar::AimPoint() const {
+    const LaneGraph& g = *lanes;
+    const float remaining = g.lane(lane).length - routeDistance_;
+    if (lookAhead <= remaining || nextLane < 0) return g.PointOn(lane, std::min(routeDistance_ + lookAhead, g.lane(lane).length));
+    return g.PointOn(nextLane, std::min(lookAhead - remaining, g.lane(nextLane).length));
+}
+
+void TrafficCar::Look() {
+    const Transform& t = *transform();
+    const Vector3 fwd = t.forward();
+    const Vector3 origin = t.position() + fwd * (kHalfLength + 0.2f) + t.up() * 0.3f;
+    RaycastHit hit;
+    obstacleDistance = INFINITY;
+    // Ground seen through a dip in the road is no obstacle.
+    if (Physics::Raycast(origin, fwd, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && hit.normal.y < 0.7f)
+        obstacleDistance = hit.distance;
+}
+
+void TrafficCar::Drive() {
+    const LaneGraph& g = *lanes;
+    const Transform& t = *transform();
+
+    float target = g.lane(lane).speedLimit / 3.6f;
+    if (nextLane >= 0) {
+        const float turn = Vector3::Angle(g.Direction(lane), g.Direction(nextLane));
+        if (turn > 35.0f) {
+            const float remaining = std::max(0.0f, g.lane(lane).length - routeDistance_);
+            const float corner = cornerSpeed / 3.6f;
+            target = std::min(target, std::sqrt(corner * corner + 2 * kCornerBraking * remaining));
+        }
+    }
+    if (obstacleDistance < INFINITY) target = std::min(target, std::max(0.0f, obstacleDistance - stopDistance) / timeGap);
+    targetSpeed = target;
+
+    const Vector3 aim = t.InverseTransformPoint(AimPoint());
+    const float steer = Mathf::Clamp(std::atan2(aim.x, std::max(aim.z, 0.1f)) * Mathf::Rad2Deg, -maxSteerAngle, maxSteerAngle);
+
+    const float v = Speed();
+    const float err = target - v;
+    float motor = 0, brake = 0;
+    if (target < 0.3f && std::fabs(v) < 0.7f) brake = 1;
+    else if (err > 0) motor = Mathf::Clamp01(err * 0.5f);
+    else if (err < -0.5f) brake = Mathf::Clamp01(-err * 0.4f);
+    for (int i = 0; i < 4; ++i) {
+        WheelCollider* wc = wheels[static_cast<size_t>(i)].get();
+        if (!wc) continue;
+        if (i < 2) wc->steerAngle = steer;
+        else wc->motorTorque = motor * engineTorque;
+        wc->brakeTorque = brake * brakeTorque;
+    }
+}
+
+}  // namespace rc

@@ -1,0 +1,127 @@
+#include "packages/traffic/TrafficSpawner.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "packages/traffic/TrafficCar.h"
+
+namespace rc {
+
+namespace {
+
+constexpr int kSpawnTries = 8;
+constexpr float kClearance = 12.0f;  // m kept free around a spawned car
+
+float Flat(const Vector3& a, const Vector3& b) {
+    Vector3 d = a - b;
+    d.y = 0;
+    return d.magnitude();
+}
+
+}  // namespace
+
+void TrafficSpawner::Start() {
+    container_ = GameObject::Find("TrafficCarsContainer");
+    if (!container_) container_ = GameObject::Create("TrafficCarsContainer");
+    if (!player) player = GameObject::Find("Player");
+    if (!viewer) viewer = GameObject::Find("Main Camera");
+}
+
+void TrafficSpawner::Update() {
+    timer_ += Time::deltaTime;
+    if (timer_ < checkInterval) return;
+    timer_ = 0;
+    Pass();
+}
+
+int TrafficSpawner::ActiveCount() const {
+    int n = 0;
+    for (const Ref<TrafficCar>& c : cars_)
+        if (TrafficCar* car = c.get(); car && car->gameObject()->activeSelf()) ++n;
+    return n;
+}
+
+bool TrafficSpawner::InView(const Vector3& p) const {
+    const GameObject* v = viewer.get();
+    if (!v) return false;
+    Vector3 to = p - v->transform().position();
+    Vector3 fwd = v->transform().forward();
+    to.y = fwd.y = 0;
+    if (to.sqrMagnitude() < 1e-4f || fwd.sqrMagnitude() < 1e-4f) return true;
+    return Vector3::Angle(fwd, to) < viewHalfAngle;
+}
+
+void TrafficSpawner::Pass() {
+    GameObject* p = player.get();
+    if (!p || !lanes || lanes->empty()) return;
+    if (!container_) Start();
+    const Vector3 at = p->transform().position();
+
+    // Recycle one car: left far behind, or crashed and out of sight, or one too many.
+    TrafficCar* drop = nullptr;
+    float farthest = -1;
+    const int active = ActiveCount();
+    for (const Ref<TrafficCar>& c : cars_) {
+        TrafficCar* car = c.get();
+        if (!car || !car->gameObject()->activeSelf()) continue;
+        const Vector3 cp = car->transform()->position();
+        const float d = Flat(cp, at);
+        const bool hidden = !InView(cp) || d > farEnoughInView;
+        if (d > despawnRadius || (car->isCrashed && hidden && d > minSpawnDistance)) {
+            drop = car;
+            break;
+        }
+        if (active > amount && hidden && d > farthest) {
+            farthest = d;
+            drop = car;
+        }
+    }
+    if (drop) {
+        drop->gameObject()->SetActive(false);
+        return;
+    }
+    if (active < amount) TrySpawn(at);
+}
+
+TrafficCar* TrafficSpawner::TakeIdleCar() {
+    for (const Ref<TrafficCar>& c : cars_)
+        if (TrafficCar* car = c.get(); car && !car->gameObject()->activeSelf()) return car;
+    TrafficCar* car = carFactory ? carFactory(container_.get()) : TrafficCar::Build(container_.get(), carLayer);
+    if (!car) return nullptr;
+    if (car->transform()->parent() != &container_->transform()) car->transform()->SetParent(&container_->transform());
+    car->lanes = lanes;
+    Ref<TrafficSpawner> self(this);
+    car->onCrash = [self](TrafficCar& crashed) {
+        if (TrafficSpawner* s = self.get(); s && s->onCarCrashed) s->onCarCrashed(crashed);
+    };
+    cars_.push_back(car);
+    return car;
+}
+
+bool TrafficSpawner::TrySpawn(const Vector3& around) {
+    const int laneCount = static_cast<int>(lanes->lanes().size());
+    for (int attempt = 0; attempt < kSpawnTries; ++attempt) {
+        const int lane = Random::Range(0, laneCount);
+        const float along = Random::value() * lanes->lane(lane).length;
+        const Vector3 pos = lanes->PointOn(lane, along);
+        const float d = Flat(pos, around);
+        if (d < minSpawnDistance || d > spawnRadius) continue;
+        if (InView(pos) && d < farEnoughInView) continue;
+        bool clear = true;
+        for (const Ref<TrafficCar>& c : cars_)
+            if (TrafficCar* car = c.get(); car && car->gameObject()->activeSelf())
+                clear = clear && Flat(car->transform()->position(), pos) > kClearance;
+        if (!clear) continue;
+        TrafficCar* car = TakeIdleCar();
+        if (!car) return false;
+        car->lanes = lanes;
+        car->gameObject()->SetActive(true);
+        car->PlaceOn(lane, along);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace rc

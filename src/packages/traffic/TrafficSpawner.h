@@ -1,0 +1,60 @@
+// Keeps a set number of traffic cars around the player: spawns them out of sight, recycles the ones left behind.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "packages/traffic/LaneGraph.h"
+
+namespace rc {
+
+class GameObject;
+class TrafficCar;
+
+// Put it on the scene object "TrafficSpawner". The cars live under "TrafficCarsContainer" (found,
+// or made when missing) and are built once and reused: a recycled car is hidden and placed again.
+class TrafficSpawner : public Component {
+public:
+    std::shared_ptr<const LaneGraph> lanes;
+    Ref<GameObject> player;          // "Player" when left empty
+    Ref<GameObject> viewer;          // "Main Camera" when left empty; cars do not appear in its view
+    // Builds one car under the container; the default is TrafficCar::Build.
+    std::function<TrafficCar*(GameObject* container)> carFactory;
+    // Told of every crash of a car of this spawner.
+    std::function<void(TrafficCar&)> onCarCrashed;
+
+    int amount = 15;                 // cars kept around the player
+    float spawnRadius = 220;         // m: cars appear within this distance of the player
+    float minSpawnDistance = 70;     // m: never nearer than this
+    float despawnRadius = 280;       // m: cars farther away are recycled
+    float viewHalfAngle = 45;        // degrees either side of the viewer's heading that count as in view
+    float farEnoughInView = 170;     // m: a car may appear in view only beyond this
+    float checkInterval = 0.25f;     // s between passes (one car spawned or recycled per pass)
+    int carLayer = 0;
+
+    void SetCarCount(int n) { amount = n; }
+    int ActiveCount() const;
+    const std::vector<Ref<TrafficCar>>& cars() const { return cars_; }
+    GameObject* container() const { return container_.get(); }
+
+    // One pass now (what Update does every checkInterval).
+    void Pass();
+
+    void Start() override;
+    void Update() override;
+
+private:
+    bool InView(const Vector3& p) const;
+    bool TrySpawn(const Vector3& around);
+    TrafficCar* TakeIdleCar();
+
+    std::vector<Ref<TrafficCar>> cars_;
+    Ref<GameObject> container_;
+    float timer_ = 0;
+};
+
+}  // namespace rc
