@@ -112,3 +112,39 @@ private:
 };
 
 }  // namespace rc::test
+
+namespace rc::test {
+
+// A closed stadium circuit driven anticlockwise seen from above: straights along z at x = +-radius
+// joined by half circles about (0, +-half). Waypoints every `step` metres, starting `start` metres
+// up the right-hand straight from its south end; the right-hand side of each points outwards.
+inline WaypointsContainer* Stadium(float half, float radius, float step, float start) {
+    auto* route = GameObject::Create("Route")->AddComponent<WaypointsContainer>();
+    const float straight = 2 * half, bend = Mathf::PI * radius;
+    const float length = 2 * straight + 2 * bend;
+    for (float s = start; s < start + length - step * 0.5f; s += step) {
+        float u = std::fmod(s, length);
+        Vector3 p, out;
+        if (u < straight) {
+            p = {radius, 0, -half + u};
+            out = {1, 0, 0};
+        } else if ((u -= straight) < bend) {
+            const float a = u / radius;
+            out = {std::cos(a), 0, std::sin(a)};
+            p = Vector3{0, 0, half} + out * radius;
+        } else if ((u -= bend) < straight) {
+            p = {-radius, 0, half - u};
+            out = {-1, 0, 0};
+        } else {
+            const float a = (u - straight) / radius;
+            out = {-std::cos(a), 0, -std::sin(a)};
+            p = Vector3{0, 0, -half} + out * radius;
+        }
+        route->AddWaypoint(p, out);
+    }
+    return route;
+}
+
+inline float StadiumLength(float half, float radius) { return 4 * half + 2 * Mathf::PI * radius; }
+
+}  // namespace rc::test
