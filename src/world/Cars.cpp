@@ -1,5 +1,7 @@
 #include "world/Cars.h"
 
+#include "world/DrivingRig.h"
+
 #include <array>
 #include <string>
 
@@ -146,6 +148,7 @@ GameObject* CarTemplate(int number) {
     AddExhaust(car, m, controller);
     AddSounds(car, controller);
     AddCarPhysics(car, paint);
+    AddPlayerRig(car);
     return car;
 }
 

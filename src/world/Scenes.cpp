@@ -3,6 +3,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "game/core/StartUp.h"
+#include "game/missions/MissionFlow.h"
+#include "world/DrivingRig.h"
+#include "world/GarageScene.h"
+#include "world/MenuScene.h"
 
 namespace rc::world {
 
@@ -15,31 +19,21 @@ GameObject* StartUpObject(bool initCAR) {
     return obj;
 }
 
-void BuildMenu() {
-    GameObject::Create("Main Camera")->setTag("MainCamera");
-    StartUpObject(false);
-}
-
-void BuildGarage() {
-    GameObject::Create("Main Camera")->setTag("MainCamera");
-    StartUpObject(false);
-}
-
-// The world: the on-screen controls root, the camera, the town centre that traffic density is
-// measured from, the mission manager's object. Terrain, town, roads and missions grow here.
+// The world: the town centre that traffic density is measured from, the mission flow (manager,
+// dialogs, HUD, bonus stars, minimap, dashboard), the chase camera and the on-screen controls,
+// then start-up, which spawns the car last so that everything it looks for exists.
 void BuildFreeFlight() {
-    GameObject::Create("AllControl");
-    GameObject::Create("Main Camera")->setTag("MainCamera");
     GameObject::Create("CityCenter");
-    GameObject::Create("Missions");
+    BuildMissionFlow();
+    BuildDrivingRig();
     StartUpObject(true);
 }
 
 }  // namespace
 
 void RegisterScenes() {
-    SceneManager::Register("Menu", BuildMenu);
-    SceneManager::Register("Garage", BuildGarage);
+    SceneManager::Register("Menu", BuildMenuScene);
+    SceneManager::Register("Garage", BuildGarageScene);
     SceneManager::Register("FreeFlight", BuildFreeFlight);
 }
 

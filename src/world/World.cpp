@@ -4,6 +4,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "world/Cars.h"
+#include "world/GarageScene.h"
 #include "world/Scenes.h"
 #include "world/Services.h"
 #include "world/Skin.h"
@@ -14,6 +15,7 @@ void RegisterWorld() {
     world::RegisterSkin();
     world::RegisterServices();
     world::RegisterCars();
+    world::RegisterCarModels();
     world::RegisterScenes();
 }
 

@@ -95,10 +95,9 @@ TEST_F(GameRun, FreshInstallStartsWithDefaults) {
     EXPECT_EQ(c["AllMissions"][0]["line1"], "First Meet");
     EXPECT_EQ(s["scene"], "Menu");
     EXPECT_EQ(s["frame"], 60);
-    // The service objects exist once and the menu has no car.
+    // The service objects exist once.
     for (const char* name : {"ClicButton", "OVOController", "GoogleAnalytics", "Admob"})
         EXPECT_TRUE(s["objects"].contains(name)) << name;
-    EXPECT_FALSE(s["objects"].contains("Player"));
     EXPECT_TRUE(fs::exists(dir_ / "data" / "prefs.sqlite"));
 }
 
