@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "game/core/StartUp.h"
+#include "world/FreeFlight.h"
 
 namespace rc::world {
 
@@ -25,12 +26,11 @@ void BuildGarage() {
     StartUpObject(false);
 }
 
-// The world: the on-screen controls root, the camera, the town centre that traffic density is
-// measured from, the mission manager's object. Terrain, town, roads and missions grow here.
+// The world (terrain, roads, town, water, places, camera, town centre, traffic objects), the
+// on-screen controls root and the mission manager's object.
 void BuildFreeFlight() {
+    world::BuildFreeFlightWorld();
     GameObject::Create("AllControl");
-    GameObject::Create("Main Camera")->setTag("MainCamera");
-    GameObject::Create("CityCenter");
     GameObject::Create("Missions");
     StartUpObject(true);
 }
