@@ -1,6 +1,7 @@
 // Small helpers that append coloured quads and boxes to a mesh, and place mesh objects in the scene.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -39,6 +40,25 @@ struct MeshBuilder {
         Quad(P(1, -1, -1), P(1, -1, 1), P(1, 1, -1), P(1, 1, 1), side, Vector3::right());
     }
 
+    // A pyramid of `sides` faces on a horizontal base (pine crowns, cones of rock).
+    void Cone(const Vector3& base, float radius, float height, int sides, const Color& color) {
+        const Vector3 tip = base + Vector3{0, height, 0};
+        for (int k = 0; k < sides; ++k) {
+            const float a0 = 6.2831853f * static_cast<float>(k) / static_cast<float>(sides);
+            const float a1 = 6.2831853f * static_cast<float>(k + 1) / static_cast<float>(sides);
+            const Vector3 p0 = base + Vector3{radius * std::cos(a0), 0, radius * std::sin(a0)};
+            const Vector3 p1 = base + Vector3{radius * std::cos(a1), 0, radius * std::sin(a1)};
+            const Vector3 n = Vector3::Cross(tip - p1, p0 - p1).normalized();
+            const auto i = static_cast<std::uint32_t>(mesh->vertices.size());
+            for (const Vector3& v : {p1, p0, tip}) {
+                mesh->vertices.push_back(v);
+                mesh->normals.push_back(n);
+                mesh->colors.push_back(color);
+            }
+            mesh->triangles.insert(mesh->triangles.end(), {i, i + 1, i + 2});
+        }
+    }
+
     bool empty() const { return mesh->triangles.empty(); }
 };
 
@@ -50,5 +70,9 @@ inline GameObject* MeshObject(const std::string& name, GameObject* parent, const
     go->AddComponent<MeshRenderer>();
     return go;
 }
+
+// A static ramp whose top surface runs from `bottom` to `top` (centre line), with its collider.
+GameObject* RampObject(const std::string& name, GameObject* parent, const Vector3& bottom, const Vector3& top,
+                       float width, const Color& color, int layer);
 
 }  // namespace rc::world

@@ -9,7 +9,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Screenshot.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
 #include "engine/render/GLBackend.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
 #include "world/FreeFlight.h"
 #include "world/WorldLayout.h"
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
     for (const Shot& s : shots) {
         cam->transform().setPosition(s.eye);
         cam->transform().LookAt(s.target);
+        // The overview stands far outside the usual view distance.
+        cam->GetComponent<Camera>()->farClipPlane = s.eye.y > 1000 ? 6000.0f : 1500.0f;
+        RenderSettings::fog = s.eye.y < 1000;
         if (!CaptureFrames(runtime, *window, render, 2, out / s.file, &error)) {
             std::fprintf(stderr, "world_shot: %s\n", error.c_str());
             return 1;
