@@ -72,10 +72,13 @@ std::vector<Strip> CrossSection(const Road& road) {
 Vector3 Right(const RoadSample& s) { return {s.direction.z, 0, -s.direction.x}; }
 
 // A drivable surface: one collider ribbon for the chunk's samples [from, to].
+// The road's two ends reach a metre further, so a car standing on an end has road under it.
 void AddSurface(MeshBuilder& col, const Road& road, size_t from, size_t to, float lo, float hi, float lift) {
     for (size_t i = from; i < to; ++i) {
-        const RoadSample& a = road.samples[i];
-        const RoadSample& b = road.samples[i + 1];
+        RoadSample a = road.samples[i];
+        RoadSample b = road.samples[i + 1];
+        if (i == 0) a.position = a.position - a.direction;
+        if (i + 2 == road.samples.size()) b.position = b.position + b.direction;
         const Vector3 up{0, lift, 0};
         col.Quad(a.position + Right(a) * lo + up, a.position + Right(a) * hi + up, b.position + Right(b) * lo + up,
                  b.position + Right(b) * hi + up, Color::white());

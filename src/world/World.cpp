@@ -4,6 +4,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "world/Cars.h"
+#include "world/Minimap.h"
 #include "world/Scenes.h"
 #include "world/Services.h"
 #include "world/Skin.h"
@@ -15,6 +16,7 @@ void RegisterWorld() {
     world::RegisterServices();
     world::RegisterCars();
     world::RegisterScenes();
+    world::RegisterMinimap();
 }
 
 }  // namespace rc

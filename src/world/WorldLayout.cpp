@@ -181,7 +181,7 @@ WorldLayout::WorldLayout() {
         // On the river bank under the highway's bridge.
         Vector3 p = OnSurface(map, -395, -930);
         for (const RoadSample& rs : highway->samples) {
-            if (!rs.bridge || map.IsWater(rs.position.x, rs.position.z)) continue;
+            if (!rs.bridge || map.RiverDistance(rs.position.x, rs.position.z) < 20.0f) continue;
             const float g = map.TerrainHeight(rs.position.x, rs.position.z);
             if (g < rs.position.y - 5.0f && g > kWaterLevel + 0.3f) {
                 p = {rs.position.x, g + 1.2f, rs.position.z};

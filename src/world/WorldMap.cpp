@@ -103,10 +103,10 @@ std::vector<Vector2> MountainPoints() {
     const float xw = 350, xe = 590, radius = 24, z0 = 770;
     float z = z0;
     bool east = true;
-    for (int leg = 0; leg < 6; ++leg) {
+    for (int leg = 0; leg < 7; ++leg) {
         const float from = east ? xw : xe, to = east ? xe : xw;
         for (int k = 1; k <= 4; ++k) p.push_back({from + (to - from) * static_cast<float>(k) / 4.0f, z});
-        if (leg == 5) break;
+        if (leg == 6) break;
         const float cx = to, cz = z + radius;
         for (int k = 1; k < 8; ++k) {
             const float a = -Mathf::PI * 0.5f + Mathf::PI * static_cast<float>(k) / 8.0f;
@@ -117,7 +117,7 @@ std::vector<Vector2> MountainPoints() {
         east = !east;
     }
     // Last leg ends at the east side heading east; through the gallery to the summit car park.
-    p.insert(p.end(), {{650, z + 8}, {720, z + 30}, {800, z + 60}, {870, z + 100}, {910, z + 150}});
+    p.insert(p.end(), {{650, z + 6}, {720, z + 20}, {800, z + 40}, {870, z + 70}, {910, z + 110}});
     return p;
 }
 
@@ -266,6 +266,8 @@ WorldMap::WorldMap() {
     BuildHeights();
     CarveRoads();
     LevelPads();
+    carveExcess_ = {};
+    carveLevel_ = {};
     minHeight_ = *std::min_element(heights_.begin(), heights_.end());
     maxHeight_ = *std::max_element(heights_.begin(), heights_.end());
 }
@@ -481,14 +483,18 @@ void WorldMap::BuildHeights() {
 void WorldMap::CarveRoads() {
     // For every sample: how far beyond the nearest road's edge it lies, and that road's height.
     const int n = kTerrainResolution;
-    std::vector<float> excess(heights_.size(), 1e30f), level(heights_.size(), 0.0f);
+    std::vector<float>& excess = carveExcess_;
+    std::vector<float>& level = carveLevel_;
+    excess.assign(heights_.size(), 1e30f);
+    level.assign(heights_.size(), 0.0f);
+    std::vector<uint8_t> overGap(heights_.size(), 0);
     const float flat = cell_ * 1.6f, shoulder = 22.0f;
     for (const Road& road : roads_) {
         const float reach = road.halfWidth + flat + shoulder;
         for (size_t i = 0; i + 1 < road.samples.size(); ++i) {
             const RoadSample& a = road.samples[i];
             const RoadSample& b = road.samples[i + 1];
-            if (a.bridge && b.bridge) continue;
+            const bool gap = a.bridge && b.bridge;
             const float minX = std::min(a.position.x, b.position.x) - reach,
                         maxX = std::max(a.position.x, b.position.x) + reach;
             const float minZ = std::min(a.position.z, b.position.z) - reach,
@@ -510,6 +516,7 @@ void WorldMap::CarveRoads() {
                     if (e < excess[k] - 0.01f || (e < flat && y < level[k] && excess[k] < flat)) {
                         excess[k] = std::min(e, excess[k]);
                         level[k] = y;
+                        overGap[k] = gap;
                     }
                 }
         }
@@ -517,6 +524,11 @@ void WorldMap::CarveRoads() {
     for (size_t k = 0; k < heights_.size(); ++k) {
         if (excess[k] > flat + shoulder) continue;
         const float cut = level[k] - kRoadClearance;
+        // Under a bridge the ground is only cut where it would touch the deck, never filled.
+        if (overGap[k]) {
+            if (excess[k] <= flat) heights_[k] = std::min(heights_[k], cut);
+            continue;
+        }
         heights_[k] =
             excess[k] <= flat ? cut : Mathf::Lerp(cut, heights_[k], Smoothstep(flat, flat + shoulder, excess[k]));
     }
@@ -557,6 +569,9 @@ void WorldMap::LevelPads() {
                     std::max({std::fabs(x - pad.center.x) - d.half, std::fabs(z - pad.center.y) - d.half, 0.0f});
                 float& h = heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)];
                 h = Mathf::Lerp(pad.height, h, Smoothstep(0, blend, out));
+                // A pad's slope never climbs over a road's surface.
+                const size_t k = static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix);
+                if (carveExcess_[k] <= cell_ * 1.6f) h = std::min(h, carveLevel_[k] - kRoadClearance);
             }
         pads_.push_back(pad);
     }

@@ -127,6 +127,7 @@ private:
     std::vector<Vector2> river_;
     std::vector<float> riverField_;  // coarse distances to the river, refined near it
     std::vector<Pad> pads_;
+    std::vector<float> carveExcess_, carveLevel_;  // while generating: the roads' claim on each sample
     Vector2 lakeCenter_{-760.0f, 400.0f};
     Vector2 islandCenter_{-740.0f, 400.0f};
     float islandRadius_ = 75.0f;
