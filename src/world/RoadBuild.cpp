@@ -129,7 +129,7 @@ void BuildBridge(const WorldMap& map, const Road& road, size_t from, size_t to, 
 // The covered gallery: walls and a roof over the road, and an earth mound that closes the cutting.
 void BuildGallery(const WorldMap& map, const Road& road, size_t from, size_t to, GameObject* parent) {
     MeshBuilder walls, roof, mound;
-    const float w = road.halfWidth + 1.2f, high = 7.5f, reach = road.halfWidth + map.cell() * 1.6f + 22.0f;
+    const float w = road.halfWidth + 1.2f, high = 7.5f, reach = w + 9.0f;
     const Color inner{0.30f, 0.29f, 0.28f, 1};
     for (size_t i = from; i < to; ++i) {
         const RoadSample& a = road.samples[i];
@@ -147,14 +147,14 @@ void BuildGallery(const WorldMap& map, const Road& road, size_t from, size_t to,
             Vector3 ga = a.position + ra * (side * reach), gb = b.position + rb * (side * reach);
             ga.y = map.TerrainHeight(ga.x, ga.z) - 0.3f;
             gb.y = map.TerrainHeight(gb.x, gb.z) - 0.3f;
-            const Color earth{0.40f, 0.46f, 0.24f, 1};
+            const Color earth{0.50f, 0.48f, 0.45f, 1};
             if (side > 0)
                 mound.Quad(ea, ga, eb, gb, earth);
             else
                 mound.Quad(ga, ea, gb, eb, earth);
         }
         const Vector3 ta = a.position + roofUp, tb = b.position + roofUp;
-        mound.Quad(ta - ra * w, ta + ra * w, tb - rb * w, tb + rb * w, {0.40f, 0.46f, 0.24f, 1});
+        mound.Quad(ta - ra * w, ta + ra * w, tb - rb * w, tb + rb * w, {0.55f, 0.53f, 0.50f, 1});
     }
     GameObject* g = MeshObject("Tunnel", parent, walls.mesh, kLayerLarge);
     g->GetComponent<MeshRenderer>()->material.lit = false;
