@@ -11,6 +11,8 @@
 #include "engine/core/Renderer.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include "game/vehicle/CarPhysics.h"
 #include "packages/vehicle/CarController.h"
 
@@ -77,8 +79,32 @@ void AddColliders(GameObject* car, const CarModel& m) {
     cabin->AddComponent<BoxCollider>()->size = {2 * m.halfTrack, 0.5f, length * 0.5f};
 }
 
-// The body's paint, which CarPhysics tints with the colour chosen in the garage.
-Renderer* AddPaint(GameObject* car) { return Child(car, "Body", {})->AddComponent<Renderer>(); }
+// A box of the car's shape, drawn in one colour.
+MeshRenderer* Shape(GameObject* parent, const std::string& name, const Vector3& at, const Vector3& size,
+                    const Color& colour) {
+    GameObject* go = Child(parent, name, at);
+    go->AddComponent<MeshFilter>()->mesh = Primitives::Box(size);
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->material.color = colour;
+    return r;
+}
+
+// The body's paint (white material: CarPhysics tints it with the colour chosen in the garage),
+// the glasshouse, lights and bumpers over the hull and cabin colliders.
+Renderer* AddPaint(GameObject* car, const CarModel& m) {
+    const float length = 2 * m.halfWheelbase + 1.5f, width = 2 * m.halfTrack + 0.2f;
+    MeshRenderer* paint = Shape(car, "Body", {0, 0.12f, 0}, {width, 0.56f, length}, Color::white());
+    Shape(car, "Glass", {0, 0.63f, -0.2f}, {width - 0.25f, 0.48f, length * 0.5f}, Color{0.12f, 0.16f, 0.2f, 1});
+    const float nose = length * 0.5f;
+    for (float side : {-1.0f, 1.0f}) {
+        Shape(car, "HeadLight", {side * (width * 0.5f - 0.25f), 0.22f, nose}, {0.35f, 0.14f, 0.04f},
+              Color{1, 0.97f, 0.8f, 1})->material.lit = false;
+        Shape(car, "TailLight", {side * (width * 0.5f - 0.25f), 0.22f, -nose}, {0.35f, 0.14f, 0.04f},
+              Color{0.8f, 0.05f, 0.05f, 1})->material.lit = false;
+    }
+    Shape(car, "Bumpers", {0, -0.1f, 0}, {width + 0.04f, 0.14f, length + 0.06f}, Color{0.1f, 0.1f, 0.1f, 1});
+    return paint;
+}
 
 void AddWheels(GameObject* car, const CarModel& m, CarController& controller) {
     for (int i = 0; i < 4; ++i) {
@@ -93,7 +119,11 @@ void AddWheels(GameObject* car, const CarModel& m, CarController& controller) {
         wc->forceAppPointDistance = 0.25f;
         CarWheel& w = controller.wheels[static_cast<size_t>(i)];
         w.collider = wc;
+        // The drawn wheel, posed from its collider every frame by the controller.
         w.model = Child(car, std::string(kWheelNames[i]) + "Mesh", {x, kMountY - kSuspension * 0.5f, z});
+        const float d = 2 * m.wheelRadius;
+        Shape(w.model.get(), "Tyre", {}, {0.26f, d, d}, Color{0.07f, 0.07f, 0.07f, 1});
+        Shape(w.model.get(), "Rim", {x < 0 ? -0.1f : 0.1f, 0, 0}, {0.08f, d * 0.6f, d * 0.6f}, Color{0.75f, 0.75f, 0.78f, 1});
         w.skidSmoke = Child(mount, "SkidSmoke", {0, -kSuspension - m.wheelRadius, 0});
         w.skidDust = Child(mount, "SkidDust", {0, -kSuspension - m.wheelRadius, 0});
     }
@@ -142,7 +172,7 @@ GameObject* CarTemplate(int number) {
     car->setLayer(kPlayerLayer);
     AddBody(car, m);
     AddColliders(car, m);
-    Renderer* paint = AddPaint(car);
+    Renderer* paint = AddPaint(car, m);
     CarController& controller = AddController(car, m);
     AddWheels(car, m, controller);
     AddExhaust(car, m, controller);

@@ -1,12 +1,22 @@
 #include "world/Scenes.h"
 
+#include <memory>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "game/core/Fps.h"
 #include "game/core/StartUp.h"
+#include "game/missions/ManageMission.h"
 #include "game/missions/MissionFlow.h"
+#include "game/missions/StartMission.h"
+#include "packages/traffic/LaneGraph.h"
+#include "packages/traffic/TrafficSpawner.h"
 #include "world/DrivingRig.h"
+#include "world/FreeFlight.h"
 #include "world/GarageScene.h"
+#include "world/LaneGraph.h"
 #include "world/MenuScene.h"
+#include "world/WorldLayout.h"
 
 namespace rc::world {
 
@@ -19,13 +29,49 @@ GameObject* StartUpObject(bool initCAR) {
     return obj;
 }
 
-// The world: the town centre that traffic density is measured from, the mission flow (manager,
-// dialogs, HUD, bonus stars, minimap, dashboard), the chase camera and the on-screen controls,
-// then start-up, which spawns the car last so that everything it looks for exists.
+// The twenty story markers and the twenty bonus stars where the layout puts them.
+void PlaceMissionsAndStars(const MissionFlowObjects& flow) {
+    const WorldLayout& layout = WorldLayout::Get();
+    for (const MissionPlacement& m : layout.missions) {
+        StartMission* marker = AddMissionMarker(flow.missions, m.id, m.marker, m.spawnStart.rotation);
+        if (GameObject* respawn = marker->ReSpawn.get())
+            respawn->transform().SetPositionAndRotation(m.reSpawn.position, m.reSpawn.rotation);
+        if (GameObject* start = marker->SpawnStart.get())
+            start->transform().SetPositionAndRotation(m.spawnStart.position, m.spawnStart.rotation);
+        if (m.id == 1)
+            if (auto* manager = flow.missions->GetComponent<ManageMission>()) manager->TutorialMission = marker;
+    }
+    for (const StarPlacement& s : layout.stars) AddBonusStar(flow.mainStars, s.id, s.position);
+}
+
+// The world's lanes handed to the traffic package, each lane on its own side of the road.
+std::shared_ptr<const rc::LaneGraph> TrafficLanes() {
+    static const std::shared_ptr<const rc::LaneGraph> lanes = [] {
+        const world::LaneGraph& source = world::LaneGraph::Get();
+        auto g = std::make_shared<rc::LaneGraph>();
+        for (const LaneNode& n : source.nodes) g->AddNode(n.position);
+        for (const Lane& l : source.lanes) g->AddLane(l.from, l.to, l.speedLimit, l.laneOffset);
+        return g;
+    }();
+    return lanes;
+}
+
+void AddTraffic() {
+    GameObject* spawnerObj = GameObject::Find("TrafficSpawner");
+    if (!spawnerObj) spawnerObj = GameObject::Create("TrafficSpawner");
+    auto* spawner = spawnerObj->AddComponent<TrafficSpawner>();
+    spawner->lanes = TrafficLanes();
+}
+
+// The world, then the mission flow (manager, dialogs, HUD, bonus stars, minimap, dashboard) with
+// the markers and stars placed, traffic, the chase camera and on-screen controls, the frame-rate
+// monitor, and start-up last: it spawns the car once everything the car looks for exists.
 void BuildFreeFlight() {
-    GameObject::Create("CityCenter");
-    BuildMissionFlow();
+    BuildFreeFlightWorld();
+    PlaceMissionsAndStars(BuildMissionFlow());
+    AddTraffic();
     BuildDrivingRig();
+    GameObject::Create("Fps")->AddComponent<Fps>();
     StartUpObject(true);
 }
 

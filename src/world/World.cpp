@@ -5,6 +5,7 @@
 #include "engine/core/SceneManager.h"
 #include "world/Cars.h"
 #include "world/GarageScene.h"
+#include "world/Minimap.h"
 #include "world/Scenes.h"
 #include "world/Services.h"
 #include "world/Skin.h"
@@ -17,6 +18,7 @@ void RegisterWorld() {
     world::RegisterCars();
     world::RegisterCarModels();
     world::RegisterScenes();
+    world::RegisterMinimap();
 }
 
 }  // namespace rc

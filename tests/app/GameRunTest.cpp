@@ -1,6 +1,7 @@
 // Whole headless runs of the game, read back through their state dumps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -113,15 +114,38 @@ TEST_F(GameRun, LargeHighDensityScreenGetsTheSmallTabletLayout) {
     EXPECT_FLOAT_EQ(c["HeightRealRatio"].get<float>(), 2.25f);
 }
 
-TEST_F(GameRun, WorldSceneSpawnsTheCarAtTheSavedPosition) {
-    // One frame: the car is a real body from then on and settles on whatever lies below it.
-    json s = Run({"--frames", "1", "--scene", "FreeFlight"});
+TEST_F(GameRun, WorldSceneStartsTheTutorialOnAFreshInstall) {
+    // The car is created at the saved position, then the mission manager launches the first
+    // mission at once and puts the car on that mission's start point.
+    json s = Run({"--frames", "3", "--scene", "FreeFlight"});
     ASSERT_TRUE(s["objects"].contains("Player"));
-    const json& p = s["objects"]["Player"]["position"];
-    EXPECT_NEAR(p[0].get<float>(), -1113.0f, 0.05f);
-    EXPECT_NEAR(p[1].get<float>(), 41.0f, 0.05f);
-    EXPECT_NEAR(p[2].get<float>(), -1456.0f, 0.05f);
     EXPECT_EQ(s["scene"], "FreeFlight");
+    EXPECT_EQ(s["config"]["currentMISSION"], 1);
+    EXPECT_EQ(s["config"]["MissionStep"], 2);
+    const json& car = s["objects"]["Player"]["position"];
+    const json& start = s["objects"]["SpawnStart1"]["position"];
+    for (int i : {0, 2}) EXPECT_NEAR(car[i].get<float>(), start[i].get<float>(), 0.5f);
+}
+
+TEST_F(GameRun, WorldSceneRespawnsAtTheNearestMarkerOnceTheTutorialIsDone) {
+    ASSERT_TRUE(PlayerPrefs::Open(dir_ / "data" / "prefs.sqlite"));
+    PlayerPrefs::SetInt("tutorial", 0);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+    json s = Run({"--frames", "3", "--scene", "FreeFlight"});
+    EXPECT_EQ(s["config"]["MissionStep"], 0);
+    // The nearest marker to the saved position (-1113, 41, -1456) by |dx| + |dz|.
+    std::string nearest;
+    float best = 1e9f;
+    for (auto& [name, obj] : s["objects"].items()) {
+        if (name.rfind("ReSpawn", 0) != 0) continue;
+        const float d = std::fabs(obj["position"][0].get<float>() + 1113) + std::fabs(obj["position"][2].get<float>() + 1456);
+        if (d < best) best = d, nearest = name;
+    }
+    ASSERT_FALSE(nearest.empty());
+    const json& car = s["objects"]["Player"]["position"];
+    const json& spot = s["objects"][nearest]["position"];
+    for (int i : {0, 2}) EXPECT_NEAR(car[i].get<float>(), spot[i].get<float>(), 0.5f);
 }
 
 TEST_F(GameRun, SavedProgressIsLoaded) {

@@ -11,11 +11,12 @@ int LaneGraph::AddNode(const Vector3& p) {
     return static_cast<int>(nodes_.size()) - 1;
 }
 
-int LaneGraph::AddLane(int a, int b, float speedLimitKmh) {
+int LaneGraph::AddLane(int a, int b, float speedLimitKmh, float offset) {
     Lane l;
     l.from = a;
     l.to = b;
     l.speedLimit = speedLimitKmh;
+    l.offset = offset;
     l.length = Vector3::Distance(nodes_[static_cast<size_t>(a)], nodes_[static_cast<size_t>(b)]);
     lanes_.push_back(l);
     const int i = static_cast<int>(lanes_.size()) - 1;
@@ -32,7 +33,11 @@ Vector3 LaneGraph::PointOn(int lane, float distance) const {
     const Lane& l = this->lane(lane);
     const Vector3& a = nodes_[static_cast<size_t>(l.from)];
     const Vector3& b = nodes_[static_cast<size_t>(l.to)];
-    return l.length > 0 ? Vector3::Lerp(a, b, distance / l.length) : a;
+    const Vector3 centre = l.length > 0 ? Vector3::Lerp(a, b, distance / l.length) : a;
+    if (l.offset == 0) return centre;
+    // Right of the direction of travel, level: a car heading along +z has +x on its right.
+    const Vector3 right = Vector3::Cross(Vector3::up(), Direction(lane)).normalized();
+    return centre + right * l.offset;
 }
 
 Vector3 LaneGraph::Direction(int lane) const {

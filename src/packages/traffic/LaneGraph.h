@@ -15,11 +15,12 @@ public:
         int to = 0;
         float speedLimit = 50;  // km/h
         float length = 0;
+        float offset = 0;  // m right of the nodes' line: both directions share nodes, not tarmac
     };
 
     int AddNode(const Vector3& p);
     // A lane from node a to node b; returns its index.
-    int AddLane(int a, int b, float speedLimitKmh);
+    int AddLane(int a, int b, float speedLimitKmh, float offset = 0);
     // Lanes both ways between a and b.
     void AddRoad(int a, int b, float speedLimitKmh);
 

@@ -2,6 +2,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,14 @@
 #include "engine/render/gl/Shaders.h"
 
 namespace rc {
+
+namespace {
+std::string Hex(unsigned v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04x", v);
+    return buf;
+}
+}  // namespace
 
 namespace {
 
@@ -291,6 +300,9 @@ public:
 
     bool ReadPixels(Texture2D& out) override {
         std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 4);
+        // Only an error of the read itself counts; report one left over from drawing once.
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+            Log::Warning("gl: error 0x" + Hex(e) + " raised while drawing the frame");
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         if (glGetError() != GL_NO_ERROR) return false;

@@ -1,0 +1,265 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/physics/Physics.h"
+#include "world/MeshBuilder.h"
+#include "world/WorldBuild.h"
+#include "world/WorldMap.h"
+
+namespace rc::world {
+
+namespace {
+
+constexpr size_t kChunkSamples = 80;  // ~240 units of road a drawing and collision chunk
+
+const Color kAsphalt{0.23f, 0.23f, 0.25f, 1};
+const Color kAsphaltLight{0.30f, 0.30f, 0.31f, 1};
+const Color kPaint{0.92f, 0.92f, 0.88f, 1};
+const Color kYellow{0.95f, 0.78f, 0.20f, 1};
+const Color kDirt{0.50f, 0.40f, 0.27f, 1};
+const Color kSidewalk{0.62f, 0.61f, 0.58f, 1};
+const Color kConcrete{0.66f, 0.65f, 0.62f, 1};
+
+// One lengthwise strip of a road's cross-section, from `lo` to `hi` (right of the centre line).
+struct Strip {
+    float lo, hi;
+    Color color;
+    Color dash;      // alternate colour every few units; same as color for a solid strip
+    float lift = 0;  // sidewalks stand above the carriageway
+};
+
+std::vector<Strip> CrossSection(const Road& road) {
+    const float w = road.halfWidth;
+    std::vector<Strip> s;
+    auto carriage = [&](float lo, float hi) { s.push_back({lo, hi, kAsphalt, kAsphalt}); };
+    switch (road.kind) {
+        case RoadKind::Dirt:
+            s.push_back({-w, -w * 0.3f, kDirt, kDirt});
+            s.push_back({-w * 0.3f, w * 0.3f, Shade(kDirt, 1.08f), Shade(kDirt, 1.08f)});
+            s.push_back({w * 0.3f, w, kDirt, kDirt});
+            break;
+        case RoadKind::Highway:
+            s.push_back({-w, -w + 0.4f, kPaint, kPaint});
+            carriage(-w + 0.4f, -w * 0.5f - 0.15f);
+            s.push_back({-w * 0.5f - 0.15f, -w * 0.5f + 0.15f, kPaint, kAsphalt});
+            carriage(-w * 0.5f + 0.15f, -0.3f);
+            s.push_back({-0.3f, 0.3f, kYellow, kYellow});
+            carriage(0.3f, w * 0.5f - 0.15f);
+            s.push_back({w * 0.5f - 0.15f, w * 0.5f + 0.15f, kPaint, kAsphalt});
+            carriage(w * 0.5f + 0.15f, w - 0.4f);
+            s.push_back({w - 0.4f, w, kPaint, kPaint});
+            break;
+        case RoadKind::Street:
+            carriage(-w, -0.12f);
+            s.push_back({-0.12f, 0.12f, kPaint, kAsphalt});
+            carriage(0.12f, w);
+            s.push_back({-w - kSidewalkWidth, -w, kSidewalk, kSidewalk, 0.15f});
+            s.push_back({w, w + kSidewalkWidth, kSidewalk, kSidewalk, 0.15f});
+            break;
+        default:
+            s.push_back({-w, -w + 0.3f, kPaint, kPaint});
+            carriage(-w + 0.3f, -0.12f);
+            s.push_back({-0.12f, 0.12f, road.kind == RoadKind::Mountain ? kYellow : kPaint, kAsphalt});
+            carriage(0.12f, w - 0.3f);
+            s.push_back({w - 0.3f, w, kPaint, kPaint});
+            break;
+    }
+    return s;
+}
+
+Vector3 Right(const RoadSample& s) { return {s.direction.z, 0, -s.direction.x}; }
+
+// A drivable surface: one collider ribbon for the chunk's samples [from, to].
+// The road's two ends reach a metre further, so a car standing on an end has road under it.
+void AddSurface(MeshBuilder& col, const Road& road, size_t from, size_t to, float lo, float hi, float lift) {
+    for (size_t i = from; i < to; ++i) {
+        RoadSample a = road.samples[i];
+        RoadSample b = road.samples[i + 1];
+        if (i == 0) a.position = a.position - a.direction;
+        if (i + 2 == road.samples.size()) b.position = b.position + b.direction;
+        const Vector3 up{0, lift, 0};
+        col.Quad(a.position + Right(a) * lo + up, a.position + Right(a) * hi + up, b.position + Right(b) * lo + up,
+                 b.position + Right(b) * hi + up, Color::white());
+    }
+}
+
+// Deck edges, railings and piers along a run of bridge samples.
+void BuildBridge(const WorldMap& map, const Road& road, size_t from, size_t to, GameObject* parent, int index) {
+    MeshBuilder deck, rail;
+    const float w = road.halfWidth + 0.3f;
+    for (size_t i = std::max<size_t>(from, 1) - 1; i < std::min(to + 1, road.samples.size() - 1); ++i) {
+        const RoadSample& a = road.samples[i];
+        const RoadSample& b = road.samples[i + 1];
+        const Vector3 ra = Right(a), rb = Right(b);
+        const Vector3 down{0, -1.6f, 0}, up{0, 1.1f, 0};
+        // Outer faces of the deck slab, its underside, then the parapets.
+        deck.Quad(a.position + ra * w + down, b.position + rb * w + down, a.position + ra * w, b.position + rb * w,
+                  kConcrete, ra);
+        deck.Quad(b.position - rb * w + down, a.position - ra * w + down, b.position - rb * w, a.position - ra * w,
+                  kConcrete, -ra);
+        deck.Quad(b.position - rb * w + down, b.position + rb * w + down, a.position - ra * w + down,
+                  a.position + ra * w + down, Shade(kConcrete, 0.8f), Vector3::down());
+        rail.Quad(a.position + ra * w, b.position + rb * w, a.position + ra * w + up, b.position + rb * w + up,
+                  kConcrete, -ra);
+        rail.Quad(b.position - rb * w, a.position - ra * w, b.position - rb * w + up, a.position - ra * w + up,
+                  kConcrete, ra);
+    }
+    const std::string name = "Bridge " + road.name + " " + std::to_string(index);
+    GameObject* bridge = MeshObject(name, parent, deck.mesh, kLayerLarge);
+    GameObject* railing = MeshObject(name + " railing", bridge, rail.mesh, kLayerLarge);
+    railing->GetComponent<MeshRenderer>()->material.doubleSided = true;
+    railing->AddComponent<MeshCollider>()->sharedMesh = rail.mesh;
+    MeshBuilder piers;
+    for (size_t i = from; i <= to; i += 8) {
+        const RoadSample& s = road.samples[i];
+        const float ground = map.TerrainHeight(s.position.x, s.position.z) - 1.0f;
+        const float top = s.position.y - 1.6f;
+        if (top - ground < 1.0f) continue;
+        piers.Box({s.position.x, (top + ground) * 0.5f, s.position.z}, {2.2f, top - ground, 2.2f},
+                  Shade(kConcrete, 0.9f), kConcrete);
+    }
+    if (!piers.empty()) {
+        GameObject* p = MeshObject(name + " piers", bridge, piers.mesh, kLayerLarge);
+        p->AddComponent<MeshCollider>()->sharedMesh = piers.mesh;
+    }
+}
+
+// The covered gallery: walls and a roof over the road, and an earth mound that closes the cutting.
+void BuildGallery(const WorldMap& map, const Road& road, size_t from, size_t to, GameObject* parent) {
+    MeshBuilder walls, roof, mound;
+    const float w = road.halfWidth + 1.2f, high = 7.5f, reach = w + 9.0f;
+    const Color inner{0.30f, 0.29f, 0.28f, 1};
+    for (size_t i = from; i < to; ++i) {
+        const RoadSample& a = road.samples[i];
+        const RoadSample& b = road.samples[i + 1];
+        const Vector3 ra = Right(a), rb = Right(b), up{0, high, 0}, roofUp{0, high + 0.8f, 0};
+        walls.Quad(b.position + rb * w, a.position + ra * w, b.position + rb * w + up, a.position + ra * w + up, inner,
+                   -ra);
+        walls.Quad(a.position - ra * w, b.position - rb * w, a.position - ra * w + up, b.position - rb * w + up, inner,
+                   ra);
+        roof.Quad(b.position - rb * w + up, b.position + rb * w + up, a.position - ra * w + up,
+                  a.position + ra * w + up, Shade(inner, 0.7f), Vector3::down());
+        // The mound: from the roof's edge down to the ground at the top of the cutting.
+        for (float side : {-1.0f, 1.0f}) {
+            const Vector3 ea = a.position + ra * (side * w) + roofUp, eb = b.position + rb * (side * w) + roofUp;
+            Vector3 ga = a.position + ra * (side * reach), gb = b.position + rb * (side * reach);
+            ga.y = map.TerrainHeight(ga.x, ga.z) - 0.3f;
+            gb.y = map.TerrainHeight(gb.x, gb.z) - 0.3f;
+            const Color earth{0.50f, 0.48f, 0.45f, 1};
+            if (side > 0)
+                mound.Quad(ea, ga, eb, gb, earth);
+            else
+                mound.Quad(ga, ea, gb, eb, earth);
+        }
+        const Vector3 ta = a.position + roofUp, tb = b.position + roofUp;
+        mound.Quad(ta - ra * w, ta + ra * w, tb - rb * w, tb + rb * w, {0.55f, 0.53f, 0.50f, 1});
+    }
+    GameObject* g = MeshObject("Tunnel", parent, walls.mesh, kLayerLarge);
+    g->GetComponent<MeshRenderer>()->material.lit = false;
+    g->AddComponent<MeshCollider>()->sharedMesh = walls.mesh;
+    GameObject* r = MeshObject("Tunnel roof", g, roof.mesh, kLayerLarge);
+    r->GetComponent<MeshRenderer>()->material.lit = false;
+    r->AddComponent<MeshCollider>()->sharedMesh = roof.mesh;
+    GameObject* m = MeshObject("Tunnel mound", g, mound.mesh, kLayerLarge);
+    m->GetComponent<MeshRenderer>()->material.doubleSided = true;
+    // Portal frames at both mouths.
+    MeshBuilder portal;
+    for (size_t i : {from, to}) {
+        const RoadSample& s = road.samples[i];
+        const Vector3 r0 = Right(s);
+        const float yaw = std::atan2(s.direction.x, s.direction.z);
+        (void)yaw;
+        for (float side : {-1.0f, 1.0f}) {
+            const Vector3 c = s.position + r0 * (side * (w + 0.6f)) + Vector3{0, high * 0.5f, 0};
+            portal.Box(c, {1.2f, high + 1.0f, 1.2f}, kConcrete, kConcrete);
+        }
+    }
+    MeshObject("Tunnel portals", g, portal.mesh, kLayerLarge);
+}
+
+}  // namespace
+
+void BuildRoads(const WorldMap& map, GameObject* root) {
+    GameObject* roads = GameObject::Create("Roads", root);
+    int bridges = 0;
+    for (const Road& road : map.roads()) {
+        const std::vector<Strip> strips = CrossSection(road);
+        const size_t n = road.samples.size();
+        for (size_t from = 0, k = 0; from + 1 < n; from += kChunkSamples, ++k) {
+            const size_t to = std::min(n - 1, from + kChunkSamples);
+            MeshBuilder vis, col;
+            for (const Strip& st : strips) {
+                for (size_t i = from; i < to; ++i) {
+                    const RoadSample& a = road.samples[i];
+                    const RoadSample& b = road.samples[i + 1];
+                    const Vector3 up{0, st.lift, 0};
+                    const bool dash = static_cast<int>(a.s / 4.5f) % 2 == 1;
+                    vis.Quad(a.position + Right(a) * st.lo + up, a.position + Right(a) * st.hi + up,
+                             b.position + Right(b) * st.lo + up, b.position + Right(b) * st.hi + up,
+                             dash ? st.dash : st.color);
+                }
+                if (st.lift > 0) {
+                    // The kerb's face, so a raised sidewalk does not float.
+                    for (size_t i = from; i < to; ++i) {
+                        const RoadSample& a = road.samples[i];
+                        const RoadSample& b = road.samples[i + 1];
+                        const float edge = st.lo < 0 ? st.hi : st.lo;
+                        const Vector3 up{0, st.lift, 0};
+                        const Vector3 ea = a.position + Right(a) * edge, eb = b.position + Right(b) * edge;
+                        if (st.lo < 0)
+                            vis.Quad(ea, eb, ea + up, eb + up, Shade(kSidewalk, 0.85f), Right(a));
+                        else
+                            vis.Quad(eb, ea, eb + up, ea + up, Shade(kSidewalk, 0.85f), -Right(a));
+                    }
+                }
+            }
+            AddSurface(col, road, from, to, -road.halfWidth, road.halfWidth, 0);
+            for (const Strip& st : strips)
+                if (st.lift > 0) AddSurface(col, road, from, to, st.lo, st.hi, st.lift);
+            GameObject* chunk = MeshObject("Road " + road.name + " " + std::to_string(k), roads, vis.mesh);
+            GameObject* surface = GameObject::Create("Road " + road.name + " " + std::to_string(k) + " surface", chunk);
+            surface->setTag(kRoadTag);
+            surface->AddComponent<MeshCollider>()->sharedMesh = col.mesh;
+        }
+        // Bridges and the gallery, run by run.
+        for (size_t i = 0; i < n;) {
+            if (!road.samples[i].bridge) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j + 1 < n && road.samples[j + 1].bridge) ++j;
+            if (j > i) BuildBridge(map, road, i, j, roads, bridges++);
+            i = j + 1;
+        }
+        if (&road == map.tunnelRoad()) {
+            size_t a = n, b = 0;
+            for (size_t i = 0; i < n; ++i)
+                if (road.samples[i].tunnel) {
+                    a = std::min(a, i);
+                    b = std::max(b, i);
+                }
+            if (a < b) BuildGallery(map, road, a, b, roads);
+        }
+    }
+
+    // Town crossings: paved squares between the street pieces, with their collider.
+    MeshBuilder cross;
+    const float o = kCityCenter.x - kTownSpacing * (kTownLines / 2),
+                oz = kCityCenter.z - kTownSpacing * (kTownLines / 2);
+    const float w = kStreetHalfWidth;
+    for (int i = 0; i < kTownLines; ++i)
+        for (int j = 0; j < kTownLines; ++j) {
+            const Vector3 c{o + kTownSpacing * static_cast<float>(i), kTownHeight,
+                            oz + kTownSpacing * static_cast<float>(j)};
+            cross.Quad(c + Vector3{-w, 0, -w}, c + Vector3{w, 0, -w}, c + Vector3{-w, 0, w}, c + Vector3{w, 0, w},
+                       Shade(kAsphaltLight, 0.85f));
+        }
+    GameObject* crossings = MeshObject("Road Crossings", roads, cross.mesh);
+    crossings->setTag(kRoadTag);
+    crossings->AddComponent<MeshCollider>()->sharedMesh = cross.mesh;
+}
+
+}  // namespace rc::world

@@ -1,0 +1,37 @@
+// The builders that turn the generated world into scene objects, one part of the world each.
+#pragma once
+
+#include "engine/core/GameObject.h"
+
+namespace rc::world {
+
+class WorldMap;
+
+// Render layers of the scenery: small props, medium objects (trees), large ones (buildings). The
+// quality levels cull each at its own distance; the chase camera treats 14 and 15 as obstructions.
+inline constexpr int kLayerSmall = 13;
+inline constexpr int kLayerMedium = 14;
+inline constexpr int kLayerLarge = 15;
+// Trigger volumes of water and of the world's edge.
+inline constexpr int kLayerWater = 4;
+// Tag of every drivable road surface collider (ribbons, crossings, bridge decks, pads excluded).
+inline constexpr const char* kRoadTag = "Road";
+// Tags read by the distance show/hide passes.
+inline constexpr const char* kDistanceTag = "DistanceObject";
+inline constexpr const char* kDistanceMiniTag = "DistanceObjectMini";
+
+// Chunks of the height field for drawing, and one height-field collider "Terrain".
+void BuildTerrain(const WorldMap& map, GameObject* root);
+// Road ribbons with their colliders, town crossings and sidewalks, bridges, the gallery, ramps.
+void BuildRoads(const WorldMap& map, GameObject* root);
+// The street blocks, the downtown places, street lights and parking signs.
+void BuildTown(const WorldMap& map, GameObject* root);
+// The places outside the town: factory, island house, second home, boss's house, helipad, car parks.
+void BuildPlaces(const WorldMap& map, GameObject* root);
+// Lake and river surfaces with their water volumes; world-edge volumes and the limit warning.
+void BuildWater(const WorldMap& map, GameObject* root);
+void BuildLimits(GameObject* root);
+// Trees and rocks, tagged for distance show/hide.
+void BuildScenery(const WorldMap& map, GameObject* root);
+
+}  // namespace rc::world
