@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,6 +43,8 @@ protected:
         runtime = std::make_unique<Runtime>();
     }
     void TearDown() override {
+        if (HasFailure())
+            for (const auto& l : logs) std::fprintf(stderr, "log: %s\n", l.second.c_str());
         runtime.reset();
         Log::SetSink({});
         PlayerPrefs::Close();

@@ -237,8 +237,8 @@ AdvertTree FromJson(const nlohmann::json& doc) {
 
 }  // namespace
 
-std::string EncodeOVOData(const AdvertTree& tree, std::string& error) {
-    AdvertTree copy = DeepCopyAsJsonFileData(tree);
+std::string EncodeOVOData(const AdvertTree& tree, std::string& error, bool secureUrls) {
+    AdvertTree copy = secureUrls ? DeepCopyAsJsonFileData(tree) : tree;
     for (auto& file : copy)
         for (auto& slot : file.slotInts)
             for (auto& ad : slot.advert) {
@@ -379,11 +379,8 @@ DocumentMerge::Result DocumentMerge::Step() {
             if (old.newUpdateTime < updatetime || old.newUpdateTime == 0) {
                 markForFetch_ = true;
             } else {
-                ad.adTextureId = old.adTextureId;
-                ad.isTextureReady = old.isTextureReady;
-                ad.lastUpdated = old.lastUpdated;
-                ad.isTextureFileCached = old.isTextureFileCached;
-                ad.isDownloading = old.isDownloading;
+                carried_.emplace_back(s, a);
+                CarryImageState(newData_, oldData_, f_, {{s, a}});
             }
         }
         ad.newUpdateTime = updatetime;
@@ -396,6 +393,22 @@ DocumentMerge::Result DocumentMerge::Step() {
             slot.lastSlotId = env_.randomSlot ? env_.randomSlot(maxInclusive) : 0;
         }
     return Result::Done;
+}
+
+void DocumentMerge::CarryImageState(AdvertTree& newData, const AdvertTree& oldData, int fileIndex,
+                                    const std::vector<std::pair<std::size_t, std::size_t>>& positions) {
+    for (auto [s, a] : positions) {
+        const AdSlotData* oldSlot = SlotAt(oldData, fileIndex, s);
+        const AdSlotData* newSlot = SlotAt(newData, fileIndex, s);
+        if (!oldSlot || !newSlot || a >= oldSlot->advert.size() || a >= newSlot->advert.size()) continue;
+        const AdData& old = oldSlot->advert[a];
+        AdData& ad = newData[static_cast<std::size_t>(fileIndex)].slotInts[s].advert[a];
+        ad.adTextureId = old.adTextureId;
+        ad.isTextureReady = old.isTextureReady;
+        ad.lastUpdated = old.lastUpdated;
+        ad.isTextureFileCached = old.isTextureFileCached;
+        ad.isDownloading = old.isDownloading;
+    }
 }
 
 DocumentMerge::Result DocumentMerge::RunAll(std::string_view body) {

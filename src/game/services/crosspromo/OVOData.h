@@ -91,8 +91,9 @@ std::string Base64Encode(std::string_view bytes);
 bool Base64Decode(std::string_view text, std::string& out, std::string& error);
 
 // Saved-state text of a tree: copied with no image in memory, CBOR, Base64. Empty and `error`
-// set ("Encode OVO Fail! ..." or "Corrupt mStream! ...") when it cannot be made.
-std::string EncodeOVOData(const AdvertTree& tree, std::string& error);
+// set ("Encode OVO Fail! ..." or "Corrupt mStream! ...") when it cannot be made. Addresses are
+// saved in their https form unless `secureUrls` is off (a local server without TLS).
+std::string EncodeOVOData(const AdvertTree& tree, std::string& error, bool secureUrls = true);
 // The tree back from a saved-state text; empty and `error` set ("Corrupt OVO Data! ..." or
 // "Decode Fail! ...") when the text is not one of ours.
 std::optional<AdvertTree> DecodeOVOData(std::string_view rawBase64Data, std::string& error);
@@ -123,6 +124,11 @@ public:
 
     // Some advert's image is new or newer than the one in memory.
     bool markForFetch() const { return markForFetch_; }
+    // Positions (slot, advert) whose image state was taken from the old tree. An image that
+    // arrives while the merge runs lands in the old tree; copy these again just before taking over.
+    const std::vector<std::pair<std::size_t, std::size_t>>& carried() const { return carried_; }
+    static void CarryImageState(AdvertTree& newData, const AdvertTree& oldData, int fileIndex,
+                                const std::vector<std::pair<std::size_t, std::size_t>>& positions);
 
 private:
     Result Fail(const std::string& text);
@@ -135,6 +141,7 @@ private:
     std::size_t next_ = 0;
     bool needToRandomizeSlot_ = false;
     bool markForFetch_ = false;
+    std::vector<std::pair<std::size_t, std::size_t>> carried_;
 };
 
 }  // namespace ovo
