@@ -39,6 +39,7 @@ protected:
         Settings::Reset();
         PlayerPrefs::Close();
         PlayerPrefs::DeleteAll();
+        Log::SetLevel(LogLevel::Debug);
         Log::SetSink([this](LogLevel level, std::string_view line) { logs.push_back({level, std::string(line)}); });
         runtime = std::make_unique<Runtime>();
     }
@@ -47,6 +48,7 @@ protected:
             for (const auto& l : logs) std::fprintf(stderr, "log: %s\n", l.second.c_str());
         runtime.reset();
         Log::SetSink({});
+        Log::SetLevel(LogLevel::Warning);
         PlayerPrefs::Close();
         std::filesystem::remove_all(dir);
     }
