@@ -8,10 +8,10 @@ struct VehicleSettings {
 
     // Tyre and assist numbers a preset stands for; cars read them when they are created.
     struct Behavior {
-        float rearSidewaysStiffness;   // grip of the rear tyres sideways (drift lowers it)
+        float rearSidewaysStiffness;  // grip of the rear tyres sideways (drift lowers it)
         float frontSidewaysStiffness;
-        float steeringHelper;          // 0..1: how much the body's velocity is pulled to its heading
-        float tractionHelper;          // 0..1: cuts wheel spin under throttle
+        float steeringHelper;  // 0..1: how much the body's velocity is pulled to its heading
+        float tractionHelper;  // 0..1: cuts wheel spin under throttle
         float angularDragWhileSliding;
     };
 
