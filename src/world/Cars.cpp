@@ -72,7 +72,10 @@ void AddBody(GameObject* car, const CarModel& m) {
 // A lower hull and a cabin; the cabin is what counts as the roof under water.
 void AddColliders(GameObject* car, const CarModel& m) {
     const float length = 2 * m.halfWheelbase + 1.5f;
-    auto* hull = Child(car, "Hull", {0, 0.1f, 0})->AddComponent<BoxCollider>();
+    // The hull is what markers and finish lines recognise as the player's car.
+    GameObject* hullObj = Child(car, "Hull", {0, 0.1f, 0});
+    hullObj->setTag("Player");
+    auto* hull = hullObj->AddComponent<BoxCollider>();
     hull->size = {2 * m.halfTrack + 0.2f, 0.6f, length};
     GameObject* cabin = Child(car, "Cabin", {0, 0.65f, -0.2f});
     cabin->setTag("TopWater");

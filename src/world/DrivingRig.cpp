@@ -92,7 +92,9 @@ void BuildDrivingRig() {
     GameObject* camera = GameObject::Find("Main Camera");
     if (!camera) camera = GameObject::Create("Main Camera");
     camera->setTag("MainCamera");
-    if (!camera->GetComponent<Camera>()) camera->AddComponent<Camera>();
+    Camera* lens = camera->GetComponent<Camera>();
+    if (!lens) lens = camera->AddComponent<Camera>();
+    lens->nearClipPlane = CameraMove::kNearClipPlane;
     camera->AddComponent<CameraMove>();
     camera->AddComponent<ControlSettings>();
     camera->AddComponent<AudioListenerAnchor>();

@@ -11,12 +11,15 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/core/Application.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/Config.h"
+#include "game/missions/ManageMission.h"
 
 namespace rc {
 namespace {
@@ -146,6 +149,76 @@ TEST_F(GameRun, WorldSceneRespawnsAtTheNearestMarkerOnceTheTutorialIsDone) {
     const json& car = s["objects"]["Player"]["position"];
     const json& spot = s["objects"][nearest]["position"];
     for (int i : {0, 2}) EXPECT_NEAR(car[i].get<float>(), spot[i].get<float>(), 0.5f);
+}
+
+// A stand-in mission: once the player drives (step 1), it rates the run three stars and wins.
+class StandInMission final : public Component {
+public:
+    void Update() override {
+        if (won_ || Config::Step != Config::stepInGame) return;
+        won_ = true;
+        Config::winNbStar = 3;
+        Config::winScore = "42";
+        if (GameObject* m = GameObject::Find("Missions"))
+            if (auto* manager = m->GetComponent<ManageMission>()) manager->WinMission();
+    }
+
+private:
+    bool won_ = false;
+};
+
+TEST_F(GameRun, ScriptedRunEntersAMarkerWinsAndContinues) {
+    ASSERT_TRUE(PlayerPrefs::Open(dir_ / "data" / "prefs.sqlite"));
+    PlayerPrefs::SetInt("tutorial", 0);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+    FreshProcess();
+    // The car starts on the respawn point of the nearest marker, facing it 24 m ahead: drive in,
+    // wait for the loading dialog, go, drive off (the stand-in wins), continue.
+    const fs::path script = dir_ / "mission.json";
+    const fs::path during = dir_ / "won.json";
+    std::ofstream(script) << R"([
+        {"at": 1.5, "key": "up", "down": true},
+        {"at": 5.0, "key": "up", "down": false},
+        {"at": 12.0, "click": "BtGo"},
+        {"at": 13.0, "key": "up", "down": true},
+        {"at": 13.5, "key": "up", "down": false},
+        {"at": 15.5, "dump": ")" << during.string() << R"("},
+        {"at": 16.0, "click": "BtContinue"},
+        {"at": 17.0, "quit": true}])";
+    const fs::path dump = dir_ / "state.json";
+    ParseResult parsed = ParseCommandLine({"--headless", "--scene", "FreeFlight", "--data-dir", (dir_ / "data").string(),
+                                           "--script", script.string(), "--dump-state", dump.string(), "--seconds", "30"});
+    ASSERT_EQ(parsed.error, "");
+    {
+        Game game(parsed.options);
+        std::string error;
+        ASSERT_TRUE(game.Init(error)) << error;
+        for (int id = 1; id <= 20; ++id)
+            Resources::RegisterTemplate("mission/M" + std::to_string(id) + "-prefab", [] {
+                GameObject* root = GameObject::Create("Mission");
+                root->AddComponent<StandInMission>();
+                return root;
+            });
+        EXPECT_EQ(game.Run(), 0);
+    }
+    json won = ReadJson(during);
+    ASSERT_TRUE(won.is_object());
+    ASSERT_FALSE(won["config"]["currentMISSION"].is_null()) << "the car entered no marker";
+    const int id = won["config"]["currentMISSION"].get<int>();
+    EXPECT_EQ(won["config"]["Step"], Config::stepWinMission);
+    // The HUD's result line, and the win dialog with the result the controller reported.
+    EXPECT_NE(won["gui"].dump().find("Mission  Completed !"), std::string::npos) << won["gui"].dump();
+    EXPECT_NE(won["ui"].dump().find(" : 42 "), std::string::npos) << won["ui"].dump();
+
+    json s = ReadJson(dump);
+    EXPECT_EQ(s["config"]["Step"], Config::stepInGameButNotReady);
+    EXPECT_EQ(s["config"]["MissionStep"], Config::mstepNone);
+    // First win at three stars: saved under the mission's key, and 10 stars a star of money.
+    EXPECT_EQ(s["prefs"]["mission_" + std::to_string(id)], 3);
+    EXPECT_EQ(s["prefs"]["stars"], 30);
+    EXPECT_EQ(s["config"]["STARS"], 30);
+    EXPECT_FALSE(s["gui"].empty()) << "the HUD draws again in free roam";
 }
 
 TEST_F(GameRun, SavedProgressIsLoaded) {

@@ -119,6 +119,9 @@ public:
         glUniform1i(glGetUniformLocation(overlay_, "uTexture"), 0);
         uScreen_ = glGetUniformLocation(overlay_, "uScreen");
 
+        // Whatever the window layer left in the error flags is not ours to report later.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         glGenVertexArrays(1, &emptyVao_);
         glGenVertexArrays(1, &quadVao_);
         glGenBuffers(1, &quadVbo_);
@@ -189,6 +192,9 @@ public:
     std::string name() const override { return name_; }
 
     void BeginFrame(int width, int height) override {
+        // Errors raised outside the renderer (the window layer) between frames are not ours.
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+            Log::Debug("gl: error 0x" + Hex(e) + " pending at the start of a frame");
         width_ = std::max(1, width);
         height_ = std::max(1, height);
         glDisable(GL_SCISSOR_TEST);
