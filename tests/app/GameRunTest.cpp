@@ -221,6 +221,38 @@ TEST_F(GameRun, ScriptedRunEntersAMarkerWinsAndContinues) {
     EXPECT_FALSE(s["gui"].empty()) << "the HUD draws again in free roam";
 }
 
+TEST_F(GameRun, ScriptedRunsGoFromTheMenuIntoTheWorldAndBuyAndPaintInTheGarage) {
+    const fs::path toWorld = dir_ / "world.json";
+    std::ofstream(toWorld) << R"([{"at": 1.0, "click": "BtPlay"}, {"at": 6.0, "click": "BtGo"}, {"at": 8.0, "quit": true}])";
+    json world = Run({"--seconds", "20", "--script", toWorld.string()});
+    EXPECT_EQ(world["scene"], "FreeFlight");
+    EXPECT_TRUE(world["objects"].contains("Player"));
+
+    ASSERT_TRUE(PlayerPrefs::Open(dir_ / "data" / "prefs.sqlite"));
+    PlayerPrefs::SetInt("stars", 100);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+    // In the garage: drag on the colour wheel (bottom right) to paint the first car, then page to
+    // the second and buy it with stars. Mouse positions are pixels from the bottom-left.
+    const fs::path garage = dir_ / "garage.json";
+    std::ofstream(garage) << R"([
+        {"at": 1.0, "click": "BtGarage"},
+        {"at": 3.0, "mouse": {"button": 0, "down": true, "x": 1190, "y": 90}},
+        {"at": 3.3, "mouse": {"x": 1150, "y": 186}},
+        {"at": 3.6, "mouse": {"x": 1200, "y": 200}},
+        {"at": 3.9, "mouse": {"button": 0, "down": false, "x": 1200, "y": 200}},
+        {"at": 5.0, "click": "BtNext"},
+        {"at": 7.0, "click": "BtBuyStars"},
+        {"at": 9.0, "quit": true}])";
+    json s = Run({"--seconds", "20", "--script", garage.string()});
+    EXPECT_EQ(s["scene"], "Garage");
+    const json& prefs = s["prefs"];
+    EXPECT_TRUE(prefs.contains("color-dustrunner-r")) << prefs.dump();
+    EXPECT_EQ(prefs["iap-gravelhawk"], 1);
+    EXPECT_EQ(prefs["stars"], 100 - 12);
+    EXPECT_EQ(prefs["car"], 2);
+}
+
 TEST_F(GameRun, SavedProgressIsLoaded) {
     ASSERT_TRUE(PlayerPrefs::Open(dir_ / "data" / "prefs.sqlite"));
     PlayerPrefs::SetInt("stars", 7);
