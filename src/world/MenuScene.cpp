@@ -92,7 +92,7 @@ void BuildMenuScene() {
     GameObject* pages = w::CanvasRoot("MenuPages", 1);
 
     GameObject* pMenu = w::Panel("uiMenu", pages);
-    w::Label("Title", pMenu, {400, 20, 380, 60}, "RIDGECRAWL RALLY", 40, ui::TextAnchor::MiddleRight,
+    w::Label("Title", pMenu, {260, 16, 520, 60}, "RIDGECRAWL RALLY", 36, ui::TextAnchor::MiddleRight,
              {1, 0.8f, 0.25f, 1});
     menu->StarNbLabel = w::Label("StarNbLabel", pMenu, {560, 80, 220, 30}, "", 24, ui::TextAnchor::MiddleRight,
                                  {1, 0.85f, 0.2f, 1});
