@@ -1,5 +1,7 @@
 #include "game/missions/controllers/ShakeoffMain.h"
 
+#include <cmath>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -78,7 +80,8 @@ void ShakeoffMain::missionFailed(std::string_view msg) {
 void ShakeoffMain::missionOK() {
     if (Config::Step != Config::stepInGame) return;
     const OneMission& m = kit::Mission();
-    const float p = Config::CarDamage * 100;
+    // The level as a percentage, rid of the float noise of x 100 (0.6 must read 60, not 60.000004).
+    const float p = std::round(Config::CarDamage * 100 * 1e4f) / 1e4f;
     Config::winNbStar = p <= m.star3 ? 3 : p <= m.star2 ? 2 : 1;
     Config::winScore = FixedText(p, 0);
     Write* w = myWrite.get();
