@@ -104,7 +104,8 @@ void ArrestMain::OnGUI() {
     if (kit::SideGauge::Hidden(w)) return;
     rectTextureD.y = kit::SideGauge::DrawY(*w);
     const float fillW = (gauge_.fillMax - gauge_.fillMin) * CarDamage;
-    rectTextureFillD = Rect{static_cast<float>(Screen::width) - gauge_.fillMin - fillW, rectTextureD.y, fillW, gauge_.h};
+    rectTextureFillD =
+        Rect{static_cast<float>(Screen::width) - gauge_.fillMin - fillW, rectTextureD.y, fillW, gauge_.h};
     GUI::DrawTexture(rectTextureFillD, JaugeFill);
     GUI::DrawTexture(rectTextureD, JaugeDist);
 }

@@ -25,15 +25,19 @@ void CheckWarn::Start() {
     GameObject* mission = GameObject::Find("Mission");
     if (!mission) return;
     const int type = kit::Mission().Type;
-    if (type == Config::typeCheckpoint) myCheckmain = mission->GetComponent<CheckMain>();
-    else if (type == Config::typeRace) myRace = mission->GetComponent<RaceCheckpoint>();
+    if (type == Config::typeCheckpoint)
+        myCheckmain = mission->GetComponent<CheckMain>();
+    else if (type == Config::typeRace)
+        myRace = mission->GetComponent<RaceCheckpoint>();
 }
 
 void CheckWarn::OnTriggerEnter(Collider& other) {
     GameObject* go = other.gameObject();
     if (isActive && go->layer() == 8) {
-        if (CheckMain* c = myCheckmain.get()) c->validCheckPoint();
-        else if (RaceCheckpoint* r = myRace.get()) r->validCheckPoint();
+        if (CheckMain* c = myCheckmain.get())
+            c->validCheckPoint();
+        else if (RaceCheckpoint* r = myRace.get())
+            r->validCheckPoint();
     } else if (go->layer() == 11) {
         AICarController* car = go->GetComponentInParent<AICarController>();
         if (car && !PassedBy(car)) AIPassCheckByTour.emplace_back(car);

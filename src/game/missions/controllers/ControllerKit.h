@@ -18,9 +18,9 @@ class Write;
 namespace kit {
 
 // Looked up by scene-object name; null when the scene lacks them.
-Write* FindWrite();                // on "Main Camera"
+Write* FindWrite();                  // on "Main Camera"
 ManageMission* FindManageMission();  // on "Missions"
-CameraMove* FindCameraMove();      // on "Main Camera"
+CameraMove* FindCameraMove();        // on "Main Camera"
 GameObject* PlayerCar();
 CarPhysics* PlayerCarPhysics();
 

@@ -69,8 +69,7 @@ void DriverMain::GetCarDamage() {
 
 void DriverMain::missionFailed() {
     isFinnished = true;
-    kit::Fail(myWrite.get(), manageMission.get(),
-              "You have committed " + std::to_string(MaxViolation) + " violations");
+    kit::Fail(myWrite.get(), manageMission.get(), "You have committed " + std::to_string(MaxViolation) + " violations");
 }
 
 void DriverMain::MissionOK() {

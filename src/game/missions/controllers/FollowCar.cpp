@@ -206,8 +206,10 @@ void FollowMeCopter::Update() {
     }
     if (Config::Step != Config::stepInGame && !isFinnished) return;
     const float dt = Time::deltaTime;
-    if (HeliRotateY* r = rotatePale1.get()) r->rotationSpeed = Mathf::SmoothDamp(r->rotationSpeed, 20, velocity2, 1.8f, dt);
-    if (HeliRotateX* r = rotatePale2.get()) r->rotationSpeed = Mathf::SmoothDamp(r->rotationSpeed, 20, velocity3, 1.8f, dt);
+    if (HeliRotateY* r = rotatePale1.get())
+        r->rotationSpeed = Mathf::SmoothDamp(r->rotationSpeed, 20, velocity2, 1.8f, dt);
+    if (HeliRotateX* r = rotatePale2.get())
+        r->rotationSpeed = Mathf::SmoothDamp(r->rotationSpeed, 20, velocity3, 1.8f, dt);
 }
 
 void FollowMeCopter::missionFailed() { kit::Fail(myWrite.get(), manageMission.get(), "You have been outrun..."); }

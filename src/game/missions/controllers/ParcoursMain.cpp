@@ -40,8 +40,8 @@ void ParcoursMain::StartCameraIntro() {
 
 void ParcoursMain::IntroMessage() {
     if (Write* w = myWrite.get())
-        w->InstructionMsg(
-            "Hey, our courier left our money bags in old factory. Take your car and take the money!", 0, 0.5f);
+        w->InstructionMsg("Hey, our courier left our money bags in old factory. Take your car and take the money!", 0,
+                          0.5f);
 }
 
 void ParcoursMain::Update() {
@@ -67,9 +67,7 @@ void ParcoursMain::MissionOK() {
     Config::winScore = FormatNumber(Config::currentScore);
 }
 
-void ParcoursMain::missionFailed() {
-    kit::Fail(myWrite.get(), manageMission.get(), "You broke the car. Don't fall");
-}
+void ParcoursMain::missionFailed() { kit::Fail(myWrite.get(), manageMission.get(), "You broke the car. Don't fall"); }
 
 void ParcoursStar::Start() {
     if (Transform* p = transform()->parent()) myWaterLand = p->gameObject()->GetComponent<ParcoursMain>();

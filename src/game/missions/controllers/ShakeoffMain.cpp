@@ -43,9 +43,9 @@ void ShakeoffMain::Start() {
     if (Write* w = myWrite.get()) {
         w->InstructionMsg(MSG1, 8, 0.5f);
         w->ecrireTopLeft("Shake off the police", 0, true);
-        rectTextureDist = Rect{static_cast<float>(Screen::width) - gauge_.w,
-                               w->labelRectLeft.y + 2 * w->labelRectLeft.height + Config::WidthRatio * 6, gauge_.w,
-                               gauge_.h};
+        rectTextureDist =
+            Rect{static_cast<float>(Screen::width) - gauge_.w,
+                 w->labelRectLeft.y + 2 * w->labelRectLeft.height + Config::WidthRatio * 6, gauge_.w, gauge_.h};
         rectTextureFillDist = Rect{rectTextureDist.x + gauge_.fillMin, rectTextureDist.y, gauge_.h * 0.26f, gauge_.h};
         w->nextAvailableLeftY = gauge_.h;
         w->JaugeRightCurrent = w->JaugeArrest;

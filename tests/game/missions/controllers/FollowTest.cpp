@@ -1,11 +1,12 @@
-#include "ControllerScene.h"
 #include <set>
-#include "game/missions/MissionText.h"
+
+#include "ControllerScene.h"
 #include "game/ai/AiMove.h"
 #include "game/ai/AiPhysique.h"
 #include "game/ai/AiPointToPointMove.h"
 #include "game/ai/HeliRotate.h"
 #include "game/ai/ParcoursInit.h"
+#include "game/missions/MissionText.h"
 #include "game/missions/controllers/FollowCar.h"
 
 namespace rc::test {
@@ -82,8 +83,10 @@ TEST_P(FollowStars, LargestDistanceAndTheCarsConditionDecide) {
     Build();
     Gap(c.gap);
     Hit(c.hits);
-    if (c.crash) leader->IsCrashed = true;
-    else leader->IsFinnished = true;
+    if (c.crash)
+        leader->IsCrashed = true;
+    else
+        leader->IsFinnished = true;
     Frame();
     Run(0.7f);
     EXPECT_FALSE(Won()) << "the win comes 0.8 s after the leader stops";

@@ -173,8 +173,8 @@ TEST_P(ShakeoffStars, ArrestLevelAtTheEscapeDecides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, ShakeoffStars,
-                         ::testing::Values(ShakeCase{0.2f, 3, "20"}, ShakeCase{0.3f, 2, "30"},
-                                           ShakeCase{0.6f, 2, "60"}, ShakeCase{0.61f, 1, "61"}));
+                         ::testing::Values(ShakeCase{0.2f, 3, "20"}, ShakeCase{0.3f, 2, "30"}, ShakeCase{0.6f, 2, "60"},
+                                           ShakeCase{0.61f, 1, "61"}));
 
 TEST_F(Shakeoff, ContactFillsTheArrestGaugeUntilArrested) {
     Build(17);

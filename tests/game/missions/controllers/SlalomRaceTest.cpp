@@ -320,3 +320,99 @@ TEST_F(Race, GatesOutOfOrderAndBeforeTheStartAreIgnoredAndTheDecorGoes) {
 
 }  // namespace
 }  // namespace rc::test
+
+namespace rc::test {
+namespace {
+
+TEST_F(Slalom, LostOnlyThroughTheGameWideRulesSuchAsWater) {
+    Build(3);
+    Go();
+    Pass(0);
+    physics->FailedWater();
+    EXPECT_TRUE(Lost());
+    Run(1);
+    EXPECT_FALSE(main->finished());
+}
+
+// The obstacle course: two stars, a fall sensor and the end marker hidden during the intro.
+class Course : public ControllerScene {
+protected:
+    void Build() {
+        Content(16, [this](GameObject* mission) {
+            main = mission->AddComponent<ParcoursMain>();
+            main->CameraFirstPos = GameObject::Create("CamPos", mission);
+            main->CameraFirstLook = GameObject::Create("CamLook", mission);
+            end = Finish(mission, {0, 0, 100}, true);
+            main->EndMission = end->gameObject();
+            for (int i = 0; i < 2; ++i)
+                stars[i] =
+                    Volume("Star" + std::to_string(i), mission, {0, 0, 20.0f + 10 * i})->AddComponent<ParcoursStar>();
+            fall = Volume("Pit", mission, {0, -10, 50})->AddComponent<FallTrigger>();
+            fall->mission = main;
+        });
+        Launch(16);
+    }
+    ParcoursMain* main = nullptr;
+    EndMission* end = nullptr;
+    ParcoursStar* stars[2] = {};
+    FallTrigger* fall = nullptr;
+};
+
+TEST_F(Course, IntroHasNoTimeOutAndASkipAfterFiveSeconds) {
+    Build();
+    EXPECT_EQ(write->msgTopLeft, "Go into the building");
+    EXPECT_FALSE(end->gameObject()->activeSelf());
+    EXPECT_FALSE(controls->activeSelf());
+    Run(2.1f);
+    EXPECT_EQ(write->msgInstruction,
+              "Hey, our courier left our money bags in old factory. Take your car and take the money!");
+    fall->OnTriggerEnter(*carCollider);
+    EXPECT_FALSE(Lost()) << "a fall sensor during the intro does nothing";
+    Run(30);
+    EXPECT_TRUE(main->StepIntro);
+    PressBack();
+    EXPECT_FALSE(main->StepIntro);
+    EXPECT_TRUE(end->gameObject()->activeSelf());
+    EXPECT_TRUE(controls->activeSelf());
+}
+
+struct CourseCase {
+    int stars;
+    int rating;
+};
+
+TEST_F(Course, EndMarkerRatesByStarsCollected) {
+    for (const CourseCase c : {CourseCase{2, 3}, CourseCase{1, 2}, CourseCase{0, 1}}) {
+        SCOPED_TRACE(c.stars);
+        TearDown();
+        SetUp();
+        Build();
+        Run(5.1f);
+        PressBack();
+        Go();
+        for (int i = 0; i < c.stars; ++i) {
+            stars[i]->OnTriggerEnter(*carCollider);
+            EXPECT_FALSE(stars[i]->gameObject()->activeSelf());
+        }
+        CloseMessage();
+        EXPECT_TRUE(Gauge("Stars collected: " + std::to_string(c.stars) + " / 2"));
+        end->OnTriggerEnter(*carCollider);
+        Run(0.9f);
+        EXPECT_TRUE(Won());
+        EXPECT_EQ(Config::winNbStar, c.rating);
+        EXPECT_EQ(Config::winScore, std::to_string(c.stars));
+    }
+}
+
+TEST_F(Course, FallingBreaksTheCar) {
+    Build();
+    Run(5.1f);
+    PressBack();
+    Go();
+    fall->OnTriggerEnter(*carCollider);
+    EXPECT_TRUE(Lost());
+    EXPECT_EQ(Reason(), "You broke the car. Don't fall");
+}
+
+}  // namespace
+}  // namespace rc::test
