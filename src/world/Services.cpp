@@ -7,6 +7,7 @@
 #include "game/core/DontDestroy.h"
 #include "game/services/ServiceLinks.h"
 #include "game/services/ads/AdMob_Manager.h"
+#include "game/services/ads/AdmobController.h"
 #include "game/services/ads/WaitAdsScreen.h"
 #include "game/services/analytics/GoogleAnalytics.h"
 #include "game/services/crosspromo/OVO_Manager.h"
@@ -46,6 +47,7 @@ GameObject* AnalyticsService() {
 GameObject* AdvertService() {
     GameObject* obj = ServiceObject("Admob");
     obj->AddComponent<AdMob_Manager>();
+    obj->AddComponent<AdmobController>();
     obj->AddComponent<WaitAdsScreen>();
     return obj;
 }

@@ -2,7 +2,9 @@
 
 #include "game/menus/MenuServices.h"
 #include "game/missions/MissionServices.h"
+#include "engine/core/GameObject.h"
 #include "game/services/ads/AdMob_Manager.h"
+#include "game/services/ads/AdmobController.h"
 #include "game/services/analytics/GoogleAnalytics.h"
 #include "game/services/crosspromo/OVO_Manager.h"
 
@@ -30,6 +32,36 @@ public:
     }
 };
 
+// The older adapter component that sits beside the ad manager on "Admob".
+AdmobController* Controller() {
+    GameObject* admob = GameObject::Find("Admob");
+    return admob ? admob->GetComponent<AdmobController>() : nullptr;
+}
+
+class AdapterLink final : public MenuAdAdapter {
+public:
+    bool isAdMini() const override { return Controller() && Controller()->isAdMini(); }
+    void showAdmob() override {
+        if (AdmobController* c = Controller()) c->showAd();
+    }
+    void hideAd() override {
+        if (AdmobController* c = Controller()) c->hideAd();
+    }
+    void pauseAd() override {
+        if (AdmobController* c = Controller()) c->pauseAd();
+    }
+    void resumeAd() override {
+        if (AdmobController* c = Controller()) c->resumeAd();
+    }
+    bool isInterstitialLoaded() const override { return Controller() && Controller()->isInterstitielLoaded(); }
+    void requestInterstitial() override {
+        if (AdmobController* c = Controller()) c->loadInterstitial();
+    }
+    void showInterstitial() override {
+        if (AdmobController* c = Controller()) c->showInterstitial();
+    }
+};
+
 class CrossPromoLink final : public MenuCrossPromo {
 public:
     void RefreshBanners(int first, int count, bool forced) override {
@@ -52,9 +84,11 @@ public:
 
 void InstallServiceLinks() {
     static AdsLink ads;
+    static AdapterLink adapter;
     static CrossPromoLink crossPromo;
     static AnalyticsLink analytics;
     MenuServices::ads = &ads;
+    MenuServices::adapter = &adapter;
     MenuServices::crossPromo = &crossPromo;
     MenuServices::analytics = &analytics;
 
