@@ -5,6 +5,13 @@ if(RC_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz tree instruments everything for coverage; only the fuzz targets link libFuzzer's main.
+if(RC_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" RC_HAVE_LLD)
 if(RC_HAVE_LLD)

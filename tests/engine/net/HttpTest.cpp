@@ -238,6 +238,35 @@ TEST_F(HttpTest, FailuresFinishWithAnError) {
     EXPECT_EQ(requests[8]->body(), "hello world");
 }
 
+// Faults on some transfers must not hold up the others: a good download started beside every
+// kind of failing one arrives whole, and each failure still ends with its own error.
+TEST_F(HttpTest, GoodDownloadArrivesWhileOthersFail) {
+    HttpOptions opts;
+    opts.timeout = 300ms;
+    HttpOptions httpsOnly = opts;
+    httpsOnly.requireHttpsRedirects = true;
+    Http http;
+    std::vector<std::shared_ptr<HttpRequest>> faults = {
+        http.Get("http://127.0.0.1:" + std::to_string(closedPort()) + "/", opts),
+        http.Get(server.url("/slow"), opts),
+        http.Get(server.url("/reset"), opts),
+        http.Get(server.url("/huge"), opts),
+        http.Get(server.url("/loop"), opts),
+        http.Get(server.url("/to-http"), httpsOnly),
+    };
+    auto good = http.Get(server.url("/ok"), opts);
+    ASSERT_TRUE(pollUntil(http, [&] { return good->isDone(); }));
+    EXPECT_TRUE(good->ok()) << good->error();
+    EXPECT_EQ(good->body(), "hello world");
+    ASSERT_TRUE(pollUntil(http, [&] { return http.pendingCount() == 0; }));
+    for (const auto& r : faults) {
+        SCOPED_TRACE(r->url());
+        EXPECT_FALSE(r->ok());
+        EXPECT_NE(r->error(), "");
+        EXPECT_EQ(r->body(), "");
+    }
+}
+
 TEST_F(HttpTest, SlowServerTimesOutWhilePollStaysQuick) {
     HttpOptions opts;
     opts.timeout = 300ms;
