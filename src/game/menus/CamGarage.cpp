@@ -294,8 +294,9 @@ void CamGarage::clickStarCar() {
     SetStarTexts("$" + Utils::StarToDollar(Config::STARS));
     SelectShownCar();
     if (gameobjectLock) gameobjectLock->SetActive(false);
+    // The car and its price go to disk in one save: a crash can never leave the car owned and
+    // the stars not taken, or the stars taken and the car still locked.
     PlayerPrefs::SetInt("iap-" + info->ID, 1);
-    PlayerPrefs::Save();
     PlayerPrefs::SetInt(PrefKeys::stars, Config::STARS);
     PlayerPrefs::Save();
 }

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
                 PlayerPrefs::SetInt("seq.paint.car", static_cast<int>(n % 8 + 1));
                 break;
             }
-            case 3:  // A purchase: the unlock and the stars are two saves, as the garage makes them.
+            case 3:  // An unlock on its own (the store is tried here; the garage saves unlock and price together).
                 PlayerPrefs::SetInt("iap-Car" + std::to_string(n % 8 + 1), 1);
                 PlayerPrefs::SetInt("seq.iap", static_cast<int>(n));
                 break;
