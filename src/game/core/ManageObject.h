@@ -11,39 +11,69 @@
 namespace rc {
 
 class GameObject;
+class ManageObject;
+
+// Base of the markers: remembers where the manager listed its object, so that a destroyed object
+// leaves the counts at once instead of at its next show/hide decision.
+class DistanceMarker : public Component {
+public:
+    void OnDestroy() override;
+
+private:
+    friend class ManageObject;
+    Ref<ManageObject> owner_;
+    int list_ = -1, slot_ = -1;
+};
 
 // Markers: an object carrying one (or the tag of the same name) is shown and hidden by ManageObject.
-class DistanceObject : public Component {};
+class DistanceObject : public DistanceMarker {};
 // Small props: shown within a third of the object distance.
-class DistanceObjectMini : public Component {};
+class DistanceObjectMini : public DistanceMarker {};
 // Shown and hidden only in free roam; during a mission they keep their state.
-class DistanceObjectMission : public Component {};
+class DistanceObjectMission : public DistanceMarker {};
 
 // One place for the whole scene's distance culling of marked scenery, measured from "Main Camera".
-// The lists are collected when it is created, with each object's position: marked scenery stands
-// still (a prop knocked a few metres away moves its show/hide line by as much, which nobody sees).
+// The lists are collected when it is created, with each object's flat position: marked scenery
+// stands still (a prop knocked a few metres away moves its show/hide line by as much).
+//
+// Ordinary and small objects are switched only when the decision for them changes, so a tick
+// reads nothing but a small array of positions and touches only the objects crossing the line:
+// hundreds of thousands of objects stay well under a millisecond. Something else that hides one
+// of them is therefore overruled at its next crossing, not at the next tick. Mission objects,
+// which mission code shows and hides too, are set on every free-roam tick.
 class ManageObject : public Component {
 public:
-    // One marked object; the flat position is kept beside the handle so the pass reads no transform.
-    struct Entry {
-        Ref<GameObject> object;
+    // The flat position of a listed object and the last decision for it.
+    struct Spot {
         float x = 0, z = 0;
+        uint8_t state = 0;  // 0 hidden, 1 shown, 2 destroyed
+    };
+    struct List {
+        std::vector<Spot> spots;
+        std::vector<Ref<GameObject>> objects;  // same order as spots
+        size_t size() const { return spots.size(); }
     };
 
     Ref<GameObject> player;
-    std::vector<Entry> allObjects, allObjectsMini, allObjectsMission;
+    List allObjects, allObjectsMini, allObjectsMission;
     int objectActive = 0;
     int objectTotal = 0;
     int objectMiniTotal = 0;
     int objectMiniActive = 0;
 
-    // Gathers every marked object of the running scene into the three lists (again).
+    // Gathers every marked object of the running scene into the three lists (again). Tagged objects
+    // without a marker get the matching one.
     void Collect();
     // One show/hide pass as on a refresh tick, from `from`.
     void Refresh(const Vector3& from);
 
     void Awake() override;
     void Update() override;
+
+private:
+    friend class DistanceMarker;
+    void Forget(int list, int slot);
+    List* ListOf(int list);
 };
 
 // Shows a group of detail objects while the player is near this object, on the refresh tick.

@@ -277,8 +277,11 @@ TEST(ManageObject, CountsTaggedObjectsMeasuresFromTheCameraAndSkipsDestroyed) {
     s.rt.Frame(kFrame);
     EXPECT_EQ(manager->objectTotal, 3);
     EXPECT_EQ(manager->objectMiniTotal, 1);
+    s.Tick();
+    EXPECT_EQ(manager->objectActive, 2);
     Destroy(gone);
     s.rt.Frame(kFrame);
+    EXPECT_EQ(manager->objectActive, 1) << "a destroyed object leaves the count at once";
     s.Tick();
     EXPECT_EQ(manager->objectActive, 1);
     EXPECT_FALSE(tagged->activeSelf());
