@@ -4,14 +4,13 @@
 
 #include <memory>
 
+#include "CountingAllocator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/core/Config.h"
 #include "game/core/ManageObject.h"
-
-#include "CountingAllocator.h"
 
 namespace {
 
@@ -31,10 +30,13 @@ struct Scenery {
         GameObject* root = GameObject::Create("Scenery");
         for (int i = 0; i < n; ++i) {
             GameObject* go = GameObject::Create("Tree", root);
-            if (i % 10 == 0) go->AddComponent<rc::DistanceObjectMini>();
-            else go->AddComponent<rc::DistanceObject>();
+            if (i % 10 == 0)
+                go->AddComponent<rc::DistanceObjectMini>();
+            else
+                go->AddComponent<rc::DistanceObject>();
             go->AddComponent<rc::MeshRenderer>();
-            go->transform().setPosition({rc::Random::Range(-1700.0f, 1700.0f), 0, rc::Random::Range(-1700.0f, 1700.0f)});
+            go->transform().setPosition(
+                {rc::Random::Range(-1700.0f, 1700.0f), 0, rc::Random::Range(-1700.0f, 1700.0f)});
         }
         GameObject::Create("Main Camera");
         manager = GameObject::Create("ManageObject")->AddComponent<rc::ManageObject>();

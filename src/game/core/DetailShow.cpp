@@ -5,8 +5,8 @@
 
 namespace rc {
 
-// Our renderer lights everything with the sun in one pass, so the per-pixel light budget is the
-// only lighting cost there is to set; both levels keep it at zero.
+// The per-pixel light budget stays at zero at both levels; our renderer has one lighting path
+// (the sun), so there is no vertex-lit mode to switch to.
 void DetailShow::Awake() {
     QualitySettings::pixelLightCount = 0;
     hideDetail();

@@ -58,10 +58,14 @@ void DistanceMarker::OnDestroy() {
 
 ManageObject::List* ManageObject::ListOf(int list) {
     switch (list) {
-        case kObjects: return &allObjects;
-        case kMini: return &allObjectsMini;
-        case kMission: return &allObjectsMission;
-        default: return nullptr;
+        case kObjects:
+            return &allObjects;
+        case kMini:
+            return &allObjectsMini;
+        case kMission:
+            return &allObjectsMission;
+        default:
+            return nullptr;
     }
 }
 
@@ -98,11 +102,16 @@ void ManageObject::Collect() {
     if (Runtime* rt = Runtime::Current()) {
         for (GameObject* go : rt->objects()) {
             if (go->destroyPending()) continue;
-            if (auto* m = go->GetComponent<DistanceObject>()) add(go, m, kObjects);
-            else if (auto* m = go->GetComponent<DistanceObjectMini>()) add(go, m, kMini);
-            else if (auto* m = go->GetComponent<DistanceObjectMission>()) add(go, m, kMission);
-            else if (go->CompareTag(Layers::DistanceObjectTag)) add(go, go->AddComponent<DistanceObject>(), kObjects);
-            else if (go->CompareTag(Layers::DistanceObjectMiniTag)) add(go, go->AddComponent<DistanceObjectMini>(), kMini);
+            if (auto* m = go->GetComponent<DistanceObject>())
+                add(go, m, kObjects);
+            else if (auto* m = go->GetComponent<DistanceObjectMini>())
+                add(go, m, kMini);
+            else if (auto* m = go->GetComponent<DistanceObjectMission>())
+                add(go, m, kMission);
+            else if (go->CompareTag(Layers::DistanceObjectTag))
+                add(go, go->AddComponent<DistanceObject>(), kObjects);
+            else if (go->CompareTag(Layers::DistanceObjectMiniTag))
+                add(go, go->AddComponent<DistanceObjectMini>(), kMini);
             else if (go->CompareTag(Layers::DistanceObjectMissionTag))
                 add(go, go->AddComponent<DistanceObjectMission>(), kMission);
         }

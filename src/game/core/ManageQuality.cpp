@@ -72,10 +72,17 @@ void ManageQuality::Start() {
     FindCollaborators();
     ConnectPauseDialog();
     switch (Config::Quality) {
-        case -1: SetQuality(0); break;
-        case 0: SetQuality(0.5f); break;
-        case 1: SetQuality(1); break;
-        default: break;  // an unknown stored level keeps the scene as it was built
+        case -1:
+            SetQuality(0);
+            break;
+        case 0:
+            SetQuality(0.5f);
+            break;
+        case 1:
+            SetQuality(1);
+            break;
+        default:
+            break;  // an unknown stored level keeps the scene as it was built
     }
 }
 

@@ -1,5 +1,4 @@
-// The three graphics levels (view and culling distances, water, reflections, material looks, ambient
-// traffic) and the once-a-second refresh tick that the distance passes of the whole game wait for.
+// Graphics levels (view and cull distances, water, reflections, materials, traffic) and the once-a-second refresh tick.
 #pragma once
 
 #include <vector>
@@ -43,14 +42,14 @@ public:
     Vector2 TreeFadeBillboard_C{10, 20};
 
     float InitQuality = 1;
-    Ref<MeshRenderer> waterMesh;    // the lake
-    Ref<GameObject> smallPlanes;    // a cheap stand-alone water surface for the weakest hardware
+    Ref<MeshRenderer> waterMesh;  // the lake
+    Ref<GameObject> smallPlanes;  // a cheap stand-alone water surface for the weakest hardware
     Material lowWater, normalWater;
-    Ref<Camera> mainCamera;         // the main camera when left empty
-    Ref<TrafficSpawner> spawner;    // ambient traffic; "TrafficSpawner" when left empty
+    Ref<Camera> mainCamera;       // the main camera when left empty
+    Ref<TrafficSpawner> spawner;  // ambient traffic; "TrafficSpawner" when left empty
     float refreshObjectQualityHZ = 1;
     Ref<GameObject> WatterReflection;
-    Ref<TrafficSpawner> myFTS;      // whose near range the levels set; the ambient spawner when empty
+    Ref<TrafficSpawner> myFTS;  // whose near range the levels set; the ambient spawner when empty
     std::vector<MaterialLook> MatReflective, MatSpecular;
 
     // The values of the level applied last.

@@ -106,7 +106,8 @@ TEST(ManageQuality, SliderAppliesEachLevelToTheScene) {
         EXPECT_EQ(s.cam->layerCullDistances[Layers::Trees], c.trees);
         EXPECT_EQ(s.cam->layerCullDistances[Layers::Detail], c.grass);
         EXPECT_EQ(s.cam->layerCullDistances[0], 0) << "layers outside the table are limited by the far plane only";
-        EXPECT_EQ((s.cam->cullingMask >> Layers::Detail) & 1u, c.grass > 0 ? 1u : 0u) << "grass drawn only with a distance";
+        EXPECT_EQ((s.cam->cullingMask >> Layers::Detail) & 1u, c.grass > 0 ? 1u : 0u)
+            << "grass drawn only with a distance";
         EXPECT_EQ(s.traffic->minSpawnDistance, c.nearRange);
         EXPECT_EQ(s.lake->material.color, c.richWater ? s.quality->normalWater.color : s.quality->lowWater.color);
         EXPECT_EQ(s.ripple->enabled(), c.richWater);
@@ -308,13 +309,15 @@ TEST(ManageObjectDetail, SwitchesItsGroupAtTheScaledDistance) {
         bool tick, shown;
     };
     // The limit is 200; the group starts shown and active.
-    const Step steps[] = {{150, true, true}, {250, false, true}, {250, true, false}, {199, true, true},
-                          {200, true, false}, {0, false, false}, {0, true, true}};
+    const Step steps[] = {{150, true, true},  {250, false, true}, {250, true, false}, {199, true, true},
+                          {200, true, false}, {0, false, false},  {0, true, true}};
     for (const Step& st : steps) {
         SCOPED_TRACE(st.playerX);
         player->transform().setPosition({st.playerX, 0, 0});
-        if (st.tick) s.Tick();
-        else s.rt.Frame(kFrame);
+        if (st.tick)
+            s.Tick();
+        else
+            s.rt.Frame(kFrame);
         EXPECT_EQ(group->activeSelf(), st.shown);
         EXPECT_EQ(detail->isActive, st.shown);
     }
