@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "game/core/Fps.h"
+#include "game/core/ManageObject.h"
+#include "game/core/ManageQuality.h"
 #include "game/core/StartUp.h"
 #include "game/missions/ManageMission.h"
 #include "game/missions/MissionFlow.h"
@@ -71,7 +73,11 @@ void BuildFreeFlight() {
     PlaceMissionsAndStars(BuildMissionFlow());
     AddTraffic();
     BuildDrivingRig();
-    GameObject::Create("Fps")->AddComponent<Fps>();
+    // The quality levels and the once-a-second visibility refresh ride on the frame-rate monitor.
+    GameObject* fps = GameObject::Create("Fps");
+    fps->AddComponent<Fps>();
+    fps->AddComponent<ManageQuality>();
+    fps->AddComponent<ManageObject>();
     StartUpObject(true);
 }
 

@@ -251,11 +251,14 @@ TEST_F(FreeFlight, WaterAndLimitVolumesAreTriggers) {
 }
 
 TEST_F(FreeFlight, SceneryIsTaggedForDistanceShowHide) {
-    std::vector<GameObject*> big, mini;
-    GameObject::FindGameObjectsWithTag(kDistanceTag, big);
-    GameObject::FindGameObjectsWithTag(kDistanceMiniTag, mini);
-    EXPECT_GT(big.size(), 300u);
-    EXPECT_GT(mini.size(), 300u);
+    // Counted hidden ones too: the refresh pass hides whatever is out of range.
+    size_t big = 0, mini = 0;
+    for (const GameObject* obj : Runtime::Current()->objects()) {
+        big += obj->CompareTag(kDistanceTag);
+        mini += obj->CompareTag(kDistanceMiniTag);
+    }
+    EXPECT_GT(big, 300u);
+    EXPECT_GT(mini, 300u);
 }
 
 TEST_F(FreeFlight, MinimapPictureLiesOverTheWorld) {
