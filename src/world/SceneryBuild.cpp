@@ -2,10 +2,17 @@
 #include <string>
 
 #include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include "world/MeshBuilder.h"
 #include "world/TownPlan.h"
 #include "world/WorldBuild.h"
 #include "world/WorldMap.h"
+
+#include "game/core/Layers.h"
+#include "game/scenery/Motion.h"
+#include "game/scenery/Props.h"
+#include "world/WorldLayout.h"
 
 namespace rc::world {
 
@@ -84,7 +91,8 @@ void BuildScenery(const WorldMap& map, GameObject* root) {
         const int kind = (h > 70.0f || rng.Range(0, 3) == 0) ? rng.Range(0, 2) : 2 + rng.Range(0, 2);
         const float scale = rng.Range(0.8f, 1.6f);
         GameObject* t = GameObject::Create("Tree", scenery);
-        t->setLayer(kLayerMedium);
+        // Trees have their own layer so the quality levels can set how far they are drawn.
+        t->setLayer(Layers::Trees);
         t->setTag(kDistanceTag);
         t->transform().setPosition({x, h - 0.2f, z});
         t->transform().setRotation(Quaternion::Euler(0, rng.Range(0.0f, 360.0f), 0));
@@ -114,6 +122,91 @@ void BuildScenery(const WorldMap& map, GameObject* root) {
         box->size = {1.8f, 1.2f, 1.4f};
         box->center = {0, 0.5f, 0};
         ++placed;
+    }
+    BuildSceneryEffects(map, scenery);
+}
+
+namespace {
+
+GameObject* Block(const char* name, GameObject* parent, const Vector3& at, const Vector3& size, const Color& colour,
+                  int layer) {
+    GameObject* o = GameObject::Create(name, parent);
+    o->setLayer(layer);
+    o->transform().setLocalPosition(at);
+    o->AddComponent<MeshFilter>()->mesh = Primitives::Box(size);
+    o->AddComponent<MeshRenderer>()->material.color = colour;
+    return o;
+}
+
+}  // namespace
+
+void BuildSceneryEffects(const WorldMap& map, GameObject* scenery) {
+    GameObject* fx = GameObject::Create("SceneryEffects", scenery);
+    // Wind turbines on the open hills around the town, rotors turning.
+    WorldRandom rng(0x3111u);
+    int turbines = 0;
+    for (int attempt = 0; turbines < 8 && attempt < 400; ++attempt) {
+        const float angle = rng.Range(0.0f, 6.2831855f), radius = rng.Range(560.0f, 1150.0f);
+        const float x = kCityCenter.x + radius * std::cos(angle), z = kCityCenter.z + radius * std::sin(angle);
+        if (std::fabs(x) > 1200 || std::fabs(z) > 1200 || !Clear(map, x, z, 12.0f)) continue;
+        if (map.TerrainNormal(x, z).y < 0.93f) continue;
+        GameObject* mill = GameObject::Create("WindTurbine", fx);
+        mill->transform().setPosition({x, map.TerrainHeight(x, z) - 0.5f, z});
+        mill->transform().setRotation(Quaternion::Euler(0, rng.Range(0.0f, 360.0f), 0));
+        mill->setTag(kDistanceTag);
+        GameObject* mast = Block("Mast", mill, {0, 18, 0}, {1.6f, 36, 1.6f}, Color{0.92f, 0.93f, 0.95f, 1}, kLayerLarge);
+        mast->AddComponent<BoxCollider>()->size = {1.6f, 36, 1.6f};
+        GameObject* hub = GameObject::Create("Rotor", mill);
+        hub->transform().setLocalPosition({0, 36, 1.2f});
+        hub->AddComponent<rotate>()->axis = Vector3{0, 0, rng.Range(50.0f, 80.0f)};
+        for (int b = 0; b < 3; ++b) {
+            GameObject* arm = GameObject::Create("Blade", hub);
+            arm->transform().setLocalRotation(Quaternion::Euler(0, 0, 120.0f * static_cast<float>(b)));
+            Block("BladeMesh", arm, {0, 7.5f, 0}, {1.1f, 15, 0.3f}, Color{0.95f, 0.95f, 0.97f, 1}, kLayerLarge);
+        }
+        ++turbines;
+    }
+    const WorldLayout& layout = WorldLayout::Get();
+    // A mill wheel turning on the lake shore, and hanging shop signs swinging in the wind.
+    if (const Place* lake = layout.FindPlace("Lake")) {
+        const Vector3 p = lake->position;
+        GameObject* wheel = GameObject::Create("MillWheel", fx);
+        wheel->transform().setPosition({p.x + 6, map.TerrainHeight(p.x + 6, p.z) + 2.5f, p.z});
+        GameObject* rim = GameObject::Create("Rim", wheel);
+        rim->AddComponent<Muehlenrad>();
+        for (int k = 0; k < 6; ++k) {
+            GameObject* spoke = GameObject::Create("Spoke", rim);
+            spoke->transform().setLocalRotation(Quaternion::Euler(0, 0, 30.0f * static_cast<float>(k)));
+            Block("Paddle", spoke, {}, {0.5f, 5.5f, 1.4f}, Color{0.45f, 0.3f, 0.18f, 1}, kLayerMedium);
+        }
+    }
+    for (const char* name : {"Coffee", "Shop"}) {
+        const Place* place = layout.FindPlace(name);
+        if (!place) continue;
+        GameObject* sign = GameObject::Create("HangingSign", fx);
+        sign->transform().setPosition(place->position + Vector3{0, 4.5f, 0});
+        auto* swing = sign->AddComponent<SinRotate>();
+        swing->DistX = 12;
+        swing->HzX = 1.3f;
+        Block("Board", sign, {0, -0.6f, 0}, {1.6f, 1.0f, 0.08f}, Color{0.85f, 0.65f, 0.2f, 1}, kLayerSmall);
+    }
+    // Loose road furniture at the town's crossings that the car knocks flying.
+    for (int i = 0; i < 24; ++i) {
+        const float x = kCityCenter.x + rng.Range(-400.0f, 400.0f), z = kCityCenter.z + rng.Range(-400.0f, 400.0f);
+        const RoadHit road = map.NearestRoad(x, z);
+        if (!road.road) continue;
+        const RoadSample at = road.road->At(road.s);
+        const Vector3 side = Vector3::Cross(Vector3::up(), at.direction).normalized() * (road.road->halfWidth - 0.6f);
+        const Vector3 p = at.position + side;
+        GameObject* prop = GameObject::Create("Barrier", fx);
+        prop->setTag(kDistanceMiniTag);
+        prop->transform().setPosition(p + Vector3{0, 0.6f, 0});
+        auto* zone = prop->AddComponent<BoxCollider>();
+        zone->isTrigger = true;
+        zone->size = {1.6f, 1.2f, 1.6f};
+        prop->AddComponent<AddRigidbody>()->Masse = 30;
+        GameObject* body = Block("BarrierMesh", prop, {}, {0.9f, 1.1f, 0.3f}, Color{0.95f, 0.45f, 0.1f, 1}, kLayerSmall);
+        body->AddComponent<BoxCollider>()->size = {0.9f, 1.1f, 0.3f};
     }
 }
 

@@ -33,5 +33,7 @@ void BuildWater(const WorldMap& map, GameObject* root);
 void BuildLimits(GameObject* root);
 // Trees and rocks, tagged for distance show/hide.
 void BuildScenery(const WorldMap& map, GameObject* root);
+// Moving scenery: wind turbines, a mill wheel, swinging signs, road furniture the car knocks over.
+void BuildSceneryEffects(const WorldMap& map, GameObject* scenery);
 
 }  // namespace rc::world

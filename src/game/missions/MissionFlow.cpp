@@ -56,6 +56,13 @@ ui::Button* AddButton(const char* name, GameObject* parent, Rect rect, const cha
 
 GameObject* Panel(const char* name, GameObject* parent, Rect rect) { return Add(name, parent, rect)->gameObject(); }
 
+// A dark glass panel behind a dialog's contents, so its texts read over any scenery. Made first,
+// so it draws under the panel's other elements.
+void Backdrop(GameObject* panel, float width, float height) {
+    auto* glass = Add<ui::Image>("Backdrop", panel, Rect{0, 0, width, height});
+    glass->color = Color{0.05f, 0.07f, 0.1f, 0.82f};
+}
+
 struct Sprites {
     TexturePtr starOn = Plain("StarOn", Color{1, 0.85f, 0.1f, 1});
     TexturePtr starOff = Plain("StarOff", Color{0.3f, 0.3f, 0.3f, 1});
@@ -63,6 +70,7 @@ struct Sprites {
 
 void BuildLoading(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp, ManageMission* manager) {
     GameObject* panel = Panel("LoadingMission", canvas, Rect{100, 40, 600, 400});
+    Backdrop(panel, 600, 400);
     dialogs.LoadingMission = panel;
     auto* gui = GameObject::Create("LoadingMissionBox")->AddComponent<LoadingMissionGui>();
     gui->StarOn = sp.starOn;
@@ -111,6 +119,7 @@ void BuildLoading(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp, 
 
 WinGui* BuildWin(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp) {
     GameObject* panel = Panel("WinUI", canvas, Rect{100, 60, 600, 360});
+    Backdrop(panel, 600, 360);
     dialogs.WinUI = panel;
     GameObject* box = GameObject::Create("WinBox");
     auto* gui = box->AddComponent<WinGui>();
@@ -134,6 +143,7 @@ WinGui* BuildWin(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp) {
 
 LostGui* BuildLost(GameObject* canvas, ManageDialog& dialogs) {
     GameObject* panel = Panel("LostUI", canvas, Rect{150, 120, 500, 240});
+    Backdrop(panel, 500, 240);
     dialogs.LostUI = panel;
     GameObject* box = GameObject::Create("LostBox");
     auto* gui = box->AddComponent<LostGui>();
@@ -172,6 +182,7 @@ MissionFlowObjects BuildMissionFlow() {
     GameObject* boxRoot = GameObject::Create("InstructionBox");
     boxRoot->AddComponent<ui::Canvas>()->sortingOrder = 1;
     GameObject* box = Panel("InstructionCanvas", boxRoot, Rect{150, 330, 500, 120});
+    Backdrop(box, 500, 120);
     write->InstructionCanvas = box;
     write->InstructionText = AddText("InstructionText", box, Rect{10, 10, 480, 100}, 18);
     box->SetActive(false);
@@ -194,6 +205,7 @@ MissionFlowObjects BuildMissionFlow() {
     GameObject* popRoot = GameObject::Create("CarPopupCanvas");
     popRoot->AddComponent<ui::Canvas>()->sortingOrder = 3;
     GameObject* popPanel = Panel("CarPopupPanel", popRoot, Rect{250, 150, 300, 180});
+    Backdrop(popPanel, 300, 180);
     AddText("CarPopupText", popPanel, Rect{0, 10, 300, 60}, 20, "A new car is waiting for you !");
     auto* pop = GameObject::Create("CarPopup")->AddComponent<CarPopup>();
     pop->popUpCanvas = popPanel;
@@ -208,6 +220,7 @@ MissionFlowObjects BuildMissionFlow() {
 
     // Pause dialog.
     GameObject* pausePanel = Panel("PauseUI", canvas, Rect{100, 40, 600, 400});
+    Backdrop(pausePanel, 600, 400);
     dialogs->PauseUI = pausePanel;
     auto* pause = GameObject::Create("PauseBox")->AddComponent<PauseGui>();
     pause->popUpCanvas = popPanel;
