@@ -10,6 +10,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Texture2D.h"
 #include "engine/physics/Physics.h"
+#include "game/core/Config.h"
 #include "world/Minimap.h"
 #include "world/World.h"
 #include "world/WorldMap.h"
@@ -59,6 +60,25 @@ void BM_LoadFreeFlight(benchmark::State& state) {
     rc::Physics::Reset();
 }
 BENCHMARK(BM_LoadFreeFlight)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A whole frame of the loaded world, with and without the once-a-second visibility refresh:
+// the refresh frame is the one that switches scenery on and off (target under 2 ms).
+void BM_WorldFrame(benchmark::State& state) {
+    const bool refresh = state.range(0) != 0;
+    rc::RegisterWorld();
+    rc::Runtime runtime;
+    rc::PhysicsWorld physics(&runtime);
+    rc::SceneManager::LoadSceneNow("FreeFlight");
+    for (int i = 0; i < 90; ++i) runtime.Frame(1.0f / 30.0f);
+    for (auto _ : state) {
+        if (refresh) rc::Config::refreshObjectQualityTime = 999;
+        runtime.Frame(1.0f / 30.0f);
+    }
+    state.counters["objects"] = static_cast<double>(runtime.objects().size());
+    runtime.UnloadActiveScene();
+    rc::Physics::Reset();
+}
+BENCHMARK(BM_WorldFrame)->Arg(0)->Arg(1)->ArgNames({"refresh"})->Unit(benchmark::kMicrosecond);
 
 void BM_MakeMinimap(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(rc::world::MakeMinimap(1024));
