@@ -6,17 +6,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/render/Flare.h"  // a beacon light: the renderer draws it at its brightness
 
 namespace rc {
 
 class AudioSource;
 class ManageGUI;
-
-// One light flare of a beacon; the renderer draws it with this brightness while enabled.
-class Flare : public Component {
-public:
-    float brightness = 0;
-};
 
 class Gyrophare : public Component {
 public:
