@@ -6,6 +6,7 @@
 #include "world/Cars.h"
 #include "world/GarageScene.h"
 #include "world/Minimap.h"
+#include "world/missions/MissionTemplates.h"
 #include "world/Scenes.h"
 #include "world/Services.h"
 #include "world/Skin.h"
@@ -17,6 +18,7 @@ void RegisterWorld() {
     world::RegisterServices();
     world::RegisterCars();
     world::RegisterCarModels();
+    world::RegisterMissionTemplates();
     world::RegisterScenes();
     world::RegisterMinimap();
 }
