@@ -1,6 +1,7 @@
 #include "game/controls/InputClavier.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/controls/GuiButtonRect.h"
 #include "game/controls/GuiPad.h"
@@ -51,6 +52,32 @@ void InputClavier::UpdateMe(PlayerMove& move) {
         move.Breaks(true);
     else if (Input::GetButtonUp("Brake"))
         move.Breaks(false);
+
+    DesktopShortcuts(move, mouse);
+}
+
+// What a desktop player reaches for beside the mouse: M holds the whole map open (a gamepad's Y
+// arrives as M), C looks around with the mouse without a click, and a gamepad's right stick
+// looks around too. Releasing any of them lets the view swing back behind the car.
+void InputClavier::DesktopShortcuts(PlayerMove& move, Vector2 mouse) {
+    if (Input::GetKeyDown(Key::M)) move.ShowMap(true);
+    if (Input::GetKeyUp(Key::M) && !goingMap) move.ShowMap(false);
+
+    if (Input::GetKeyDown(Key::C)) {
+        lookPrevious_ = mouse;
+        move.ResetView(false);
+    }
+    if (Input::GetKey(Key::C)) {
+        move.RotateView(-(mouse.y - lookPrevious_.y) * TOUCH_SCALE_FACTOR, (mouse.x - lookPrevious_.x) * TOUCH_SCALE_FACTOR);
+        lookPrevious_ = mouse;
+    }
+    if (Input::GetKeyUp(Key::C)) move.ResetView(true);
+
+    const float lookX = Input::GetAxisRaw("LookX"), lookY = Input::GetAxisRaw("LookY");
+    const bool stick = lookX != 0 || lookY != 0;
+    if (stick) move.RotateView(-lookY * kStickDegreesPerSecond * Time::deltaTime, lookX * kStickDegreesPerSecond * Time::deltaTime);
+    if (stick != stickLooking_) move.ResetView(!stick);
+    stickLooking_ = stick;
 }
 
 }  // namespace rc

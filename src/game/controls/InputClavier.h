@@ -23,8 +23,16 @@ public:
     Ref<GuiButtonRect> buttonMap;  // "MapButton"
     bool goingMap = false;
 
+    // Right-stick look-around speed at full deflection.
+    static constexpr float kStickDegreesPerSecond = 120.0f;
+
     void StartMe();
     void UpdateMe(PlayerMove& move);
+
+private:
+    void DesktopShortcuts(PlayerMove& move, Vector2 mouse);
+    Vector2 lookPrevious_;
+    bool stickLooking_ = false;
 };
 
 }  // namespace rc

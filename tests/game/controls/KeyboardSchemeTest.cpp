@@ -46,6 +46,30 @@ TEST_F(KeyboardScheme, AxesDriveAndSteerTheSpaceBarBrakes) {
     EXPECT_EQ(motor(), -1);
 }
 
+TEST_F(KeyboardScheme, DesktopShortcutsHoldTheMapAndLookAround) {
+    Driving(false);
+    Key(Key::M, true);
+    EXPECT_TRUE(map->wholeMap) << "M holds the whole map open";
+    Key(Key::M, false);
+    EXPECT_FALSE(map->wholeMap);
+
+    MouseTo({400, 240});
+    Key(Key::C, true);
+    EXPECT_FALSE(cameraMove->isRetourAngleNormal) << "looking around holds the view";
+    const Vector3 before = cameraMove->rotateView;
+    MouseTo({450, 240});
+    EXPECT_NEAR(cameraMove->rotateView.y - before.y, 10, 1e-3f) << "0.2 degrees a pixel, no click needed";
+    Key(Key::C, false);
+    EXPECT_TRUE(cameraMove->isRetourAngleNormal) << "letting go swings the view back";
+
+    Input::sink().SetVirtualAxis("LookX", 1);
+    Frames(30);
+    EXPECT_GT(cameraMove->rotateView.y - before.y, 10 + 100) << "the right stick turns the view about 120 degrees a second";
+    Input::sink().SetVirtualAxis("LookX", 0);
+    Frames(1);
+    EXPECT_TRUE(cameraMove->isRetourAngleNormal);
+}
+
 TEST_F(KeyboardScheme, ClickInTheCentreDragsTheViewUntilReleasedAnywhere) {
     Driving(false);
     const Vector2 start = Center(center->touchZone);
