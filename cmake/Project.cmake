@@ -40,7 +40,8 @@ macro(rc_add_if_present dir)
   endif()
 endmacro()
 
-# rc_test(name SOURCES... DEPS... [LABELS l]): one GoogleTest executable, registered with ctest.
+# rc_test(name SOURCES... DEPS... [LABELS l]): one GoogleTest executable, registered with ctest;
+# `slow` keeps a suite out of the sanitizer pass.
 function(rc_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -48,6 +49,12 @@ function(rc_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   rc_warnings(${name})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
-    ENVIRONMENT "ALSOFT_DRIVERS=null;RC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Sound runs silent in tests (scripts/test.sh exports ALSOFT_DRIVERS=null for the whole run).
+  # Labels pass through the generated test file, so a list is escaped twice.
+  if(T_LABELS)
+    string(REPLACE ";" "\\\\;" labels "${T_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
