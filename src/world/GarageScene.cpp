@@ -91,7 +91,8 @@ void BuildGarageScene() {
     // The stage: a dark floor and a raised turntable the cars stand on.
     Part("Floor", nullptr, {40, 0.1f, 40}, {0, -0.05f, 0}, {0.12f, 0.13f, 0.15f, 1});
     Part("Turntable", nullptr, {7, 0.2f, 7}, {0, 0.1f, 0}, {0.35f, 0.36f, 0.4f, 1});
-    GameObject* sign = Part("StarSign", nullptr, {4, 1, 0.1f}, {0, 2.2f, 5}, {0.05f, 0.05f, 0.08f, 1});
+    // The star balance stands outside the camera's orbit, so the orbit never passes through it.
+    GameObject* sign = Part("StarSign", nullptr, {4, 1, 0.1f}, {0, 2.6f, -7.5f}, {0.05f, 0.05f, 0.08f, 1});
 
     GameObject* camObj = GameObject::Create("Main Camera");
     camObj->setTag("MainCamera");
@@ -112,7 +113,7 @@ void BuildGarageScene() {
         garage->allCars.push_back(car);
     }
 
-    for (const Vector3 at : {Vector3{0, 2.2f, 4.9f}, Vector3{0, 2.2f, 5.1f}}) {
+    for (const Vector3 at : {Vector3{0, 2.6f, -7.6f}, Vector3{0, 2.6f, -7.4f}}) {
         GameObject* t = GameObject::Create("StarBalance", sign);
         t->transform().setPosition(at);
         auto* text = t->AddComponent<TextMesh>();
@@ -145,7 +146,7 @@ void BuildGarageScene() {
     w::Button("BtPrevious", canvas, {20, 210, 70, 70}, "<", [g] { if (g) g->PreviousCar(); });
     w::Button("BtNext", canvas, {710, 210, 70, 70}, ">", [g] { if (g) g->NextCar(); });
     w::Button("BtBack", canvas, {20, 400, 140, 56}, "Menu", [g] { if (g) g->clickBack(); });
-    w::Button("BtPlay", canvas, {600, 400, 180, 56}, "Drive", [g] { if (g) g->clickPlay(); },
+    w::Button("BtPlay", canvas, {500, 400, 180, 56}, "Drive", [g] { if (g) g->clickPlay(); },
               {0.1f, 0.45f, 0.15f, 0.95f});
 
     GameObject* lockStars = w::Panel("LockStars", canvas, {250, 300, 300, 110}, {0, 0, 0, 0.65f});
