@@ -220,13 +220,20 @@ TEST_F(OVOManagerTest, InstalledGamesAreFilteredAndCountedOnce) {
     EXPECT_FALSE(m->IsPackageInstalled("com.orvatune.z"));
     m->UpdateInstalledPackages();
     EXPECT_TRUE(GameObject::Find("JarLoaderObj"));
-    ASSERT_TRUE(FramesUntil([&] { return server->count("/collect") >= 2; }));
-    Frames(10);
+    // The hits travel one HTTP request each, in any order and at the network's pace: wait for
+    // both counts rather than for a number of requests.
     std::map<std::string, std::string> counts;
-    for (const auto& s : server->seen())
-        if (auto ec = s.params.find("ec");
-            s.path == "/collect" && ec != s.params.end() && ec->second.find("games installed") != std::string::npos)
-            counts[ec->second] = s.params.find("ea")->second;
+    auto collect = [&] {
+        counts.clear();
+        for (const auto& s : server->seen())
+            if (auto ec = s.params.find("ec");
+                s.path == "/collect" && ec != s.params.end() && ec->second.find("games installed") != std::string::npos)
+                counts[ec->second] = s.params.find("ea")->second;
+        return counts.size() >= 2;
+    };
+    ASSERT_TRUE(FramesUntil(collect));
+    Frames(10);
+    collect();
     EXPECT_EQ(counts, (std::map<std::string, std::string>{{"Total Orvatune games installed", "2"},
                                                           {"Total Quillbee games installed", "1"}}));
 }
