@@ -100,6 +100,12 @@ TrafficCar* TrafficSpawner::TakeIdleCar() {
     return car;
 }
 
+void TrafficSpawner::Prepare(TrafficCar& car) {
+    if (!junctions_ || &junctions_->graph() != lanes.get()) junctions_ = std::make_shared<JunctionControl>(lanes);
+    car.lanes = lanes;
+    car.junctions = junctions_;
+}
+
 bool TrafficSpawner::TrySpawn(const Vector3& around) {
     const int laneCount = static_cast<int>(lanes->lanes().size());
     for (int attempt = 0; attempt < kSpawnTries; ++attempt) {
@@ -116,7 +122,7 @@ bool TrafficSpawner::TrySpawn(const Vector3& around) {
         if (!clear) continue;
         TrafficCar* car = TakeIdleCar();
         if (!car) return false;
-        car->lanes = lanes;
+        Prepare(*car);
         car->gameObject()->SetActive(true);
         car->PlaceOn(lane, along);
         return true;

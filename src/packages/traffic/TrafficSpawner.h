@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "packages/traffic/JunctionControl.h"
 #include "packages/traffic/LaneGraph.h"
 
 namespace rc {
@@ -40,6 +41,8 @@ public:
     int ActiveCount() const;
     const std::vector<Ref<TrafficCar>>& cars() const { return cars_; }
     GameObject* container() const { return container_.get(); }
+    // The right of way its cars share (made for `lanes` on the first spawn).
+    JunctionControl* junctions() const { return junctions_.get(); }
 
     // One pass now (what Update does every checkInterval).
     void Pass();
@@ -51,9 +54,11 @@ private:
     bool InView(const Vector3& p) const;
     bool TrySpawn(const Vector3& around);
     TrafficCar* TakeIdleCar();
+    void Prepare(TrafficCar& car);
 
     std::vector<Ref<TrafficCar>> cars_;
     Ref<GameObject> container_;
+    std::shared_ptr<JunctionControl> junctions_;
     float timer_ = 0;
 };
 
