@@ -62,8 +62,29 @@ float TrafficCar::Speed() const {
     return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
 }
 
+void TrafficCar::Park(const Vector3& spot) {
+    ReleaseJunction();
+    if (!parked_ && body) gravityBeforeParking_ = body->useGravity;
+    parked_ = true;
+    lane = nextLane = -1;
+    targetSpeed = 0;
+    obstacleDistance = INFINITY;
+    if (GameObject* s = crashedSmoke.get()) s->SetActive(false);
+    transform()->SetPositionAndRotation(spot, Quaternion::identity());
+    if (Rigidbody* rb = body.get()) {
+        rb->useGravity = false;
+        rb->setVelocity({});
+        rb->setAngularVelocity({});
+    }
+    // No torque: the wheels of a sleeping body with nothing driving them are not simulated.
+    for (const Ref<WheelCollider>& w : wheels)
+        if (WheelCollider* wc = w.get()) wc->motorTorque = wc->brakeTorque = wc->steerAngle = 0;
+}
+
 void TrafficCar::PlaceOn(int laneIndex, float distance) {
     ReleaseJunction();
+    if (parked_ && body) body->useGravity = gravityBeforeParking_;
+    parked_ = false;
     lane = laneIndex;
     nextLane = -1;
     isCrashed = false;
@@ -96,7 +117,7 @@ void TrafficCar::Crash() {
 }
 
 void TrafficCar::OnCollisionEnter(const Collision& c) {
-    if (canCrash && !isCrashed && c.relativeVelocity.magnitude() > crashSpeed) Crash();
+    if (!parked_ && canCrash && !isCrashed && c.relativeVelocity.magnitude() > crashSpeed) Crash();
 }
 
 void TrafficCar::OnDisable() { ReleaseJunction(); }
@@ -135,6 +156,11 @@ void TrafficCar::ClaimJunction() {
 }
 
 void TrafficCar::FixedUpdate() {
+    if (parked_) {
+        // Moving it there woke the body; once it has taken the pose in, it can sleep.
+        if (Rigidbody* rb = body.get(); rb && !rb->IsSleeping()) rb->Sleep();
+        return;
+    }
     if (!body || isCrashed) return;
     if (!lanes || lane < 0 || lane >= static_cast<int>(lanes->lanes().size())) {
         targetSpeed = 0;

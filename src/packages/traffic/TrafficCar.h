@@ -54,8 +54,12 @@ public:
     bool isCrashed = false;
     bool yielding = false;          // waiting for its way through the junction ahead
 
-    // Puts the car on `lane` at `distance` along it, at rest, not crashed.
+    // Puts the car on `lane` at `distance` along it, at rest, not crashed (and no longer parked).
     void PlaceOn(int laneIndex, float distance);
+    // Takes the car out of the traffic without taking its body out of the physics world (which
+    // would rebuild it on the way back): it waits at `spot`, weightless and asleep, until PlaceOn.
+    void Park(const Vector3& spot);
+    bool parked() const { return parked_; }
     void Crash();
     float Speed() const;  // m/s along the car's heading
 
@@ -79,6 +83,8 @@ private:
     void ClaimJunction();
     void ReleaseJunction();
     float routeDistance_ = 0;  // along `lane`
+    bool parked_ = false;
+    bool gravityBeforeParking_ = true;
     // The junction the car has asked to cross: from `claimFrom_` into `claimTo_` at `claimNode_`.
     int claimNode_ = -1, claimFrom_ = -1, claimTo_ = -1;
 };

@@ -17,7 +17,8 @@ class GameObject;
 class TrafficCar;
 
 // Put it on the scene object "TrafficSpawner". The cars live under "TrafficCarsContainer" (found,
-// or made when missing) and are built once and reused: a recycled car is hidden and placed again.
+// or made when missing) and are built once and reused: a recycled car is parked asleep out of the
+// way (its body stays in the physics world, so taking it back costs no rebuild) and placed again.
 class TrafficSpawner : public Component {
 public:
     std::shared_ptr<const LaneGraph> lanes;
@@ -36,9 +37,12 @@ public:
     float farEnoughInView = 170;     // m: a car may appear in view only beyond this
     float checkInterval = 0.25f;     // s between passes (one car spawned or recycled per pass)
     int carLayer = 0;
+    // Where recycled cars wait, one every `parkingSpacing` metres along x: out of everyone's way.
+    Vector3 parkingSpot{0, -2000, 0};
+    float parkingSpacing = 10;
 
     void SetCarCount(int n) { amount = n; }
-    int ActiveCount() const;
+    int ActiveCount() const;  // cars driving (not parked)
     const std::vector<Ref<TrafficCar>>& cars() const { return cars_; }
     GameObject* container() const { return container_.get(); }
     // The right of way its cars share (made for `lanes` on the first spawn).
@@ -54,6 +58,7 @@ private:
     bool InView(const Vector3& p) const;
     bool TrySpawn(const Vector3& around);
     TrafficCar* TakeIdleCar();
+    static bool Driving(const TrafficCar& car);
     void Prepare(TrafficCar& car);
 
     std::vector<Ref<TrafficCar>> cars_;
