@@ -97,8 +97,13 @@ struct Town {
                 lanes->AddNode({static_cast<float>(x) * 100 - 350, kGround, static_cast<float>(z) * 100 - 350});
         for (int z = 0; z < n; ++z)
             for (int x = 0; x < n; ++x) {
-                if (x + 1 < n) lanes->AddRoad(z * n + x, z * n + x + 1, 50);
-                if (z + 1 < n) lanes->AddRoad(z * n + x, (z + 1) * n + x, 50);
+                // Each direction on its own side of the road, as the world lays them out.
+                auto road = [&](int a, int b) {
+                    lanes->AddLane(a, b, 50, 1.8f);
+                    lanes->AddLane(b, a, 50, 1.8f);
+                };
+                if (x + 1 < n) road(z * n + x, z * n + x + 1);
+                if (z + 1 < n) road(z * n + x, (z + 1) * n + x);
             }
 
         // The player's car drives a circle in the middle of the town.
@@ -135,13 +140,20 @@ void Run(benchmark::State& state, int traffic, int ai) {
     const long long news0 = bench::AllocationCount();
     const long lib0 = PhysicsWorld::LibraryAllocationCount();
     const int crashes0 = town.crashes;
-    long long quietAllocs = 0;
+    long long quietAllocs = 0, changeAllocs = 0, changeFrames = 0;
     for (auto _ : state) {
-        // Frames in which the spawner neither recycled nor brought back a car.
+        // Frames in which the spawner recycled or brought back a car, and the others.
         const int before = town.spawner->ActiveCount();
         const long long a = bench::AllocationCount();
+        const long l = PhysicsWorld::LibraryAllocationCount();
         town.rt.Frame(Time::fixedDeltaTime);
-        if (town.spawner->ActiveCount() == before) quietAllocs += bench::AllocationCount() - a;
+        const long long made = bench::AllocationCount() - a + (PhysicsWorld::LibraryAllocationCount() - l);
+        if (town.spawner->ActiveCount() == before) {
+            quietAllocs += made;
+        } else {
+            changeAllocs += made;
+            ++changeFrames;
+        }
     }
     const double steps = static_cast<double>(state.iterations());
     state.counters["allocs/step"] = static_cast<double>(bench::AllocationCount() - news0) / steps;
@@ -149,6 +161,8 @@ void Run(benchmark::State& state, int traffic, int ai) {
     state.counters["traffic"] = town.spawner->ActiveCount();
     state.counters["crashes"] = town.crashes - crashes0;
     state.counters["quietAllocs"] = static_cast<double>(quietAllocs);
+    state.counters["recycleFrames"] = static_cast<double>(changeFrames);
+    state.counters["recycleAllocs"] = static_cast<double>(changeAllocs);
     state.counters["wheels"] = town.world.stats().wheels;
     state.counters["touching"] = town.world.stats().touchingPairs;
 }

@@ -8,6 +8,7 @@ namespace rc {
 int LaneGraph::AddNode(const Vector3& p) {
     nodes_.push_back(p);
     out_.emplace_back();
+    neighbours_.emplace_back();
     return static_cast<int>(nodes_.size()) - 1;
 }
 
@@ -21,6 +22,12 @@ int LaneGraph::AddLane(int a, int b, float speedLimitKmh, float offset) {
     lanes_.push_back(l);
     const int i = static_cast<int>(lanes_.size()) - 1;
     out_[static_cast<size_t>(a)].push_back(i);
+    auto join = [this](int n, int other) {
+        std::vector<int>& v = neighbours_[static_cast<size_t>(n)];
+        if (n != other && std::find(v.begin(), v.end(), other) == v.end()) v.push_back(other);
+    };
+    join(a, b);
+    join(b, a);
     return i;
 }
 
@@ -38,6 +45,28 @@ Vector3 LaneGraph::PointOn(int lane, float distance) const {
     // Right of the direction of travel, level: a car heading along +z has +x on its right.
     const Vector3 right = Vector3::Cross(Vector3::up(), Direction(lane)).normalized();
     return centre + right * l.offset;
+}
+
+Vector3 LaneGraph::PointAlong(int lane, float distance) const {
+    const Lane& l = this->lane(lane);
+    if (distance >= 0 && distance <= l.length) return PointOn(lane, distance);
+    const Vector3 dir = Direction(lane);
+    const Vector3 start = nodes_[static_cast<size_t>(l.from)] + Vector3::Cross(Vector3::up(), dir).normalized() * l.offset;
+    return start + dir * distance;
+}
+
+void LaneGraph::Corner(int in, int out, float& alongIn, float& alongOut) const {
+    alongIn = lane(in).length;
+    alongOut = 0;
+    const Vector3 d1 = Direction(in), d2 = Direction(out);
+    const float cross = d1.x * d2.z - d1.z * d2.x;
+    if (std::fabs(cross) < 0.2f || Vector3::Dot(d1, d2) < -0.9f) return;
+    const Vector3 p1 = PointAlong(in, 0), p2 = PointAlong(out, 0);
+    const float ex = p2.x - p1.x, ez = p2.z - p1.z;
+    // Lines this close to parallel would put the crossing far away: keep it near the node.
+    constexpr float kReach = 8.0f;
+    alongIn = Mathf::Clamp((ex * d2.z - ez * d2.x) / cross, alongIn - kReach, alongIn + kReach);
+    alongOut = Mathf::Clamp((ex * d1.z - ez * d1.x) / cross, -kReach, kReach);
 }
 
 Vector3 LaneGraph::Direction(int lane) const {

@@ -7,7 +7,8 @@
 
 namespace rc {
 
-// Plain data the world fills in once. A junction is any node with more than one lane leaving it.
+// Plain data the world fills in once. A junction is a node where roads from three or more other
+// nodes meet: there cars yield to each other (see JunctionControl).
 class LaneGraph {
 public:
     struct Lane {
@@ -30,9 +31,17 @@ public:
     // Lanes leaving `node`.
     const std::vector<int>& Outgoing(int node) const { return out_[static_cast<size_t>(node)]; }
     bool empty() const { return lanes_.empty(); }
+    bool IsJunction(int node) const { return neighbours_[static_cast<size_t>(node)].size() >= 3; }
 
     Vector3 PointOn(int lane, float distance) const;
     Vector3 Direction(int lane) const;
+    // Like PointOn, but carries on along the lane's line beyond either end.
+    Vector3 PointAlong(int lane, float distance) const;
+    // Where a car turning from lane `in` into lane `out` meets the line of the lane out: distances
+    // along `in` and along `out` of the crossing of the two lanes' lines. With offset lanes a turn
+    // to the near side starts before the node and one across the road after it. A straight way on
+    // (or a way back) gives the end of `in` and the start of `out`.
+    void Corner(int in, int out, float& alongIn, float& alongOut) const;
     // Distance along `lane` of the point nearest to p (clamped to the lane).
     float Project(int lane, const Vector3& p) const;
     // The lane passing nearest to p (horizontally), -1 when there is none.
@@ -45,6 +54,7 @@ private:
     std::vector<Vector3> nodes_;
     std::vector<Lane> lanes_;
     std::vector<std::vector<int>> out_;
+    std::vector<std::vector<int>> neighbours_;  // distinct nodes joined to each node by a lane
 };
 
 }  // namespace rc

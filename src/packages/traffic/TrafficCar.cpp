@@ -16,6 +16,8 @@ namespace {
 constexpr float kHalfLength = 2.0f;     // of the built body
 constexpr float kCornerBraking = 3.0f;  // m/s^2 planned when slowing for a turn
 constexpr float kLaneSwitch = 3.0f;     // m before a lane's end where the car takes the next one
+constexpr float kStopBraking = 2.5f;    // m/s^2 planned when stopping to yield
+constexpr float kJunctionClear = 7.0f;  // m into the lane out after which the junction is left behind
 
 }  // namespace
 
@@ -60,7 +62,29 @@ float TrafficCar::Speed() const {
     return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
 }
 
+void TrafficCar::Park(const Vector3& spot) {
+    ReleaseJunction();
+    if (!parked_ && body) gravityBeforeParking_ = body->useGravity;
+    parked_ = true;
+    lane = nextLane = -1;
+    targetSpeed = 0;
+    obstacleDistance = INFINITY;
+    if (GameObject* s = crashedSmoke.get()) s->SetActive(false);
+    transform()->SetPositionAndRotation(spot, Quaternion::identity());
+    if (Rigidbody* rb = body.get()) {
+        rb->useGravity = false;
+        rb->setVelocity({});
+        rb->setAngularVelocity({});
+    }
+    // No torque: the wheels of a sleeping body with nothing driving them are not simulated.
+    for (const Ref<WheelCollider>& w : wheels)
+        if (WheelCollider* wc = w.get()) wc->motorTorque = wc->brakeTorque = wc->steerAngle = 0;
+}
+
 void TrafficCar::PlaceOn(int laneIndex, float distance) {
+    ReleaseJunction();
+    if (parked_ && body) body->useGravity = gravityBeforeParking_;
+    parked_ = false;
     lane = laneIndex;
     nextLane = -1;
     isCrashed = false;
@@ -81,6 +105,8 @@ void TrafficCar::PlaceOn(int laneIndex, float distance) {
 void TrafficCar::Crash() {
     if (isCrashed) return;
     isCrashed = true;
+    // A wreck in the box is an obstacle the others' rays see; holding the way would only add a wait.
+    ReleaseJunction();
     if (GameObject* s = crashedSmoke.get()) s->SetActive(true);
     for (const Ref<WheelCollider>& w : wheels)
         if (WheelCollider* wc = w.get()) {
@@ -91,10 +117,50 @@ void TrafficCar::Crash() {
 }
 
 void TrafficCar::OnCollisionEnter(const Collision& c) {
-    if (canCrash && !isCrashed && c.relativeVelocity.magnitude() > crashSpeed) Crash();
+    if (!parked_ && canCrash && !isCrashed && c.relativeVelocity.magnitude() > crashSpeed) Crash();
+}
+
+void TrafficCar::OnDisable() { ReleaseJunction(); }
+
+void TrafficCar::OnDestroy() {
+    if (junctions) junctions->ReleaseAll(this);
+    claimNode_ = -1;
+}
+
+void TrafficCar::ReleaseJunction() {
+    if (junctions && claimNode_ >= 0) junctions->Release(claimNode_, this);
+    claimNode_ = claimFrom_ = claimTo_ = -1;
+    yielding = false;
+}
+
+void TrafficCar::ClaimJunction() {
+    yielding = false;
+    if (!junctions || &junctions->graph() != lanes.get()) return;
+    const LaneGraph& g = *lanes;
+    // Through and far enough out: the way is free for the others again.
+    if (claimNode_ >= 0) {
+        const bool stillBefore = lane == claimFrom_;
+        const bool inside = lane == claimTo_ && routeDistance_ < kJunctionClear + kHalfLength;
+        if (!stillBefore && !inside) ReleaseJunction();
+    }
+    if (claimNode_ < 0) {
+        if (nextLane < 0 || !g.IsJunction(g.lane(lane).to)) return;
+        if (g.lane(lane).length - routeDistance_ > junctionLookout) return;
+        claimNode_ = g.lane(lane).to;
+        claimFrom_ = lane;
+        claimTo_ = nextLane;
+    }
+    // Once past the stop line the car is in: it asks on, but never stops in the middle.
+    const bool granted = junctions->Request(this, claimFrom_, claimTo_, static_cast<double>(Time::fixedTime));
+    yielding = !granted && lane == claimFrom_;
 }
 
 void TrafficCar::FixedUpdate() {
+    if (parked_) {
+        // Moving it there woke the body; once it has taken the pose in, it can sleep.
+        if (Rigidbody* rb = body.get(); rb && !rb->IsSleeping()) rb->Sleep();
+        return;
+    }
     if (!body || isCrashed) return;
     if (!lanes || lane < 0 || lane >= static_cast<int>(lanes->lanes().size())) {
         targetSpeed = 0;
@@ -114,18 +180,40 @@ void TrafficCar::Route() {
     const LaneGraph& g = *lanes;
     routeDistance_ = g.Project(lane, transform()->position());
     if (nextLane < 0) nextLane = g.NextLane(lane, Random::value());
-    if (nextLane >= 0 && g.lane(lane).length - routeDistance_ < kLaneSwitch) {
+    if (nextLane >= 0 && ToCorner() < kLaneSwitch) {
         lane = nextLane;
         nextLane = g.NextLane(lane, Random::value());
         routeDistance_ = g.Project(lane, transform()->position());
     }
+    ClaimJunction();
+}
+
+float TrafficCar::ToCorner() const {
+    const LaneGraph& g = *lanes;
+    if (nextLane < 0) return g.lane(lane).length - routeDistance_;
+    float in = 0, out = 0;
+    g.Corner(lane, nextLane, in, out);
+    return in - routeDistance_;
 }
 
 Vector3 TrafficCar::AimPoint() const {
     const LaneGraph& g = *lanes;
-    const float remaining = g.lane(lane).length - routeDistance_;
-    if (lookAhead <= remaining || nextLane < 0) return g.PointOn(lane, std::min(routeDistance_ + lookAhead, g.lane(lane).length));
-    return g.PointOn(nextLane, std::min(lookAhead - remaining, g.lane(nextLane).length));
+    if (nextLane < 0) return g.PointOn(lane, std::min(routeDistance_ + lookAhead, g.lane(lane).length));
+    float in = 0, out = 0;
+    g.Corner(lane, nextLane, in, out);
+    const float remaining = in - routeDistance_;
+    if (lookAhead <= remaining) return g.PointAlong(lane, routeDistance_ + lookAhead);
+    return g.PointAlong(nextLane, std::min(out + lookAhead - remaining, g.lane(nextLane).length));
+}
+
+bool TrafficCar::Blocks(const RaycastHit& hit) const {
+    // Ground seen through a dip in the road is no obstacle.
+    if (hit.normal.y >= 0.7f) return false;
+    // A car holding at another lane's stop line stays there while this one has the way: a tight
+    // turn sweeps the bonnet across it, but the path does not.
+    const GameObject* go = hit.rigidbody ? hit.rigidbody->gameObject() : nullptr;
+    const TrafficCar* other = go ? go->GetComponent<TrafficCar>() : nullptr;
+    return !(other && other->yielding && other->lane != lane && other->lane != nextLane);
 }
 
 void TrafficCar::Look() {
@@ -134,9 +222,16 @@ void TrafficCar::Look() {
     const Vector3 origin = t.position() + fwd * (kHalfLength + 0.2f) + t.up() * 0.3f;
     RaycastHit hit;
     obstacleDistance = INFINITY;
-    // Ground seen through a dip in the road is no obstacle.
-    if (Physics::Raycast(origin, fwd, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && hit.normal.y < 0.7f)
+    if (Physics::Raycast(origin, fwd, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && Blocks(hit))
         obstacleDistance = hit.distance;
+    // In a turn the car ahead is off to the side of the bonnet: look along the route as well.
+    Vector3 toAim = AimPoint() + Vector3(0, rideHeight, 0) - origin;
+    toAim.y = 0;
+    if (toAim.sqrMagnitude() < 1.0f) return;
+    toAim = toAim.normalized();
+    if (Vector3::Dot(toAim, fwd) > 0.985f) return;  // within about 10 degrees: the first ray covers it
+    if (Physics::Raycast(origin, toAim, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && Blocks(hit))
+        obstacleDistance = std::min(obstacleDistance, hit.distance);
 }
 
 void TrafficCar::Drive() {
@@ -147,10 +242,15 @@ void TrafficCar::Drive() {
     if (nextLane >= 0) {
         const float turn = Vector3::Angle(g.Direction(lane), g.Direction(nextLane));
         if (turn > 35.0f) {
-            const float remaining = std::max(0.0f, g.lane(lane).length - routeDistance_);
+            // The car starts to turn about half its look-ahead before the corner: be slow by then.
+            const float remaining = std::max(0.0f, ToCorner() - 0.5f * lookAhead);
             const float corner = cornerSpeed / 3.6f;
             target = std::min(target, std::sqrt(corner * corner + 2 * kCornerBraking * remaining));
         }
+    }
+    if (yielding) {
+        const float toLine = g.lane(lane).length - routeDistance_ - kHalfLength - stopLine;
+        target = std::min(target, std::sqrt(2 * kStopBraking * std::max(0.0f, toLine - 0.3f)));
     }
     if (obstacleDistance < INFINITY) target = std::min(target, std::max(0.0f, obstacleDistance - stopDistance) / timeGap);
     targetSpeed = target;

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "packages/traffic/JunctionControl.h"
 #include "packages/traffic/LaneGraph.h"
 
 namespace rc {
@@ -15,12 +16,15 @@ namespace rc {
 class Collision;
 class GameObject;
 class Rigidbody;
+struct RaycastHit;
 class WheelCollider;
 
 class TrafficCar : public Component {
 public:
     // Scene data.
     std::shared_ptr<const LaneGraph> lanes;
+    // Right of way at junctions, shared by the cars of one graph; without it the car just drives on.
+    std::shared_ptr<JunctionControl> junctions;
     Ref<Rigidbody> body;
     std::array<Ref<WheelCollider>, 4> wheels;  // front left, front right, rear left, rear right
     Ref<GameObject> crashedSmoke;              // shown once crashed
@@ -33,6 +37,8 @@ public:
     float detectDistance = 22;      // m of the forward ray that looks for what is ahead
     float stopDistance = 5;         // m gap kept to a standing obstacle (bumper to bumper)
     float timeGap = 1.2f;           // s of gap kept to what is ahead while moving
+    float junctionLookout = 35;     // m before a junction where the car asks for its way through
+    float stopLine = 5;             // m short of a junction's node where a yielding car's front stops
     int obstacleMask = -1;
     float rideHeight = 0.61f;       // height of the car's origin above the lane when placed
     bool canCrash = true;
@@ -46,9 +52,14 @@ public:
     float targetSpeed = 0;          // m/s the car wants now
     float obstacleDistance = INFINITY;  // gap to what the forward ray hit, INFINITY when clear
     bool isCrashed = false;
+    bool yielding = false;          // waiting for its way through the junction ahead
 
-    // Puts the car on `lane` at `distance` along it, at rest, not crashed.
+    // Puts the car on `lane` at `distance` along it, at rest, not crashed (and no longer parked).
     void PlaceOn(int laneIndex, float distance);
+    // Takes the car out of the traffic without taking its body out of the physics world (which
+    // would rebuild it on the way back): it waits at `spot`, weightless and asleep, until PlaceOn.
+    void Park(const Vector3& spot);
+    bool parked() const { return parked_; }
     void Crash();
     float Speed() const;  // m/s along the car's heading
 
@@ -59,13 +70,23 @@ public:
     void Awake() override;
     void FixedUpdate() override;
     void OnCollisionEnter(const Collision& c) override;
+    void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     void Route();
     void Look();
+    bool Blocks(const RaycastHit& hit) const;
     void Drive();
     Vector3 AimPoint() const;
+    float ToCorner() const;  // m along the lane to where the turn into the next lane meets it
+    void ClaimJunction();
+    void ReleaseJunction();
     float routeDistance_ = 0;  // along `lane`
+    bool parked_ = false;
+    bool gravityBeforeParking_ = true;
+    // The junction the car has asked to cross: from `claimFrom_` into `claimTo_` at `claimNode_`.
+    int claimNode_ = -1, claimFrom_ = -1, claimTo_ = -1;
 };
 
 }  // namespace rc

@@ -36,10 +36,12 @@ void TrafficSpawner::Update() {
     Pass();
 }
 
+bool TrafficSpawner::Driving(const TrafficCar& car) { return car.gameObject()->activeSelf() && !car.parked(); }
+
 int TrafficSpawner::ActiveCount() const {
     int n = 0;
     for (const Ref<TrafficCar>& c : cars_)
-        if (TrafficCar* car = c.get(); car && car->gameObject()->activeSelf()) ++n;
+        if (TrafficCar* car = c.get(); car && Driving(*car)) ++n;
     return n;
 }
 
@@ -65,7 +67,7 @@ void TrafficSpawner::Pass() {
     const int active = ActiveCount();
     for (const Ref<TrafficCar>& c : cars_) {
         TrafficCar* car = c.get();
-        if (!car || !car->gameObject()->activeSelf()) continue;
+        if (!car || !Driving(*car)) continue;
         const Vector3 cp = car->transform()->position();
         const float d = Flat(cp, at);
         const bool hidden = !InView(cp) || d > farEnoughInView;
@@ -79,7 +81,9 @@ void TrafficSpawner::Pass() {
         }
     }
     if (drop) {
-        drop->gameObject()->SetActive(false);
+        size_t slot = 0;
+        while (slot < cars_.size() && cars_[slot].get() != drop) ++slot;
+        drop->Park(parkingSpot + Vector3(parkingSpacing * static_cast<float>(slot), 0, 0));
         return;
     }
     if (active < amount) TrySpawn(at);
@@ -87,7 +91,7 @@ void TrafficSpawner::Pass() {
 
 TrafficCar* TrafficSpawner::TakeIdleCar() {
     for (const Ref<TrafficCar>& c : cars_)
-        if (TrafficCar* car = c.get(); car && !car->gameObject()->activeSelf()) return car;
+        if (TrafficCar* car = c.get(); car && !Driving(*car)) return car;
     TrafficCar* car = carFactory ? carFactory(container_.get()) : TrafficCar::Build(container_.get(), carLayer);
     if (!car) return nullptr;
     if (car->transform()->parent() != &container_->transform()) car->transform()->SetParent(&container_->transform());
@@ -98,6 +102,12 @@ TrafficCar* TrafficSpawner::TakeIdleCar() {
     };
     cars_.push_back(car);
     return car;
+}
+
+void TrafficSpawner::Prepare(TrafficCar& car) {
+    if (!junctions_ || &junctions_->graph() != lanes.get()) junctions_ = std::make_shared<JunctionControl>(lanes);
+    car.lanes = lanes;
+    car.junctions = junctions_;
 }
 
 bool TrafficSpawner::TrySpawn(const Vector3& around) {
@@ -111,12 +121,12 @@ bool TrafficSpawner::TrySpawn(const Vector3& around) {
         if (InView(pos) && d < farEnoughInView) continue;
         bool clear = true;
         for (const Ref<TrafficCar>& c : cars_)
-            if (TrafficCar* car = c.get(); car && car->gameObject()->activeSelf())
+            if (TrafficCar* car = c.get(); car && Driving(*car))
                 clear = clear && Flat(car->transform()->position(), pos) > kClearance;
         if (!clear) continue;
         TrafficCar* car = TakeIdleCar();
         if (!car) return false;
-        car->lanes = lanes;
+        Prepare(*car);
         car->gameObject()->SetActive(true);
         car->PlaceOn(lane, along);
         return true;

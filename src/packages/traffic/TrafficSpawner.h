@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "packages/traffic/JunctionControl.h"
 #include "packages/traffic/LaneGraph.h"
 
 namespace rc {
@@ -16,7 +17,8 @@ class GameObject;
 class TrafficCar;
 
 // Put it on the scene object "TrafficSpawner". The cars live under "TrafficCarsContainer" (found,
-// or made when missing) and are built once and reused: a recycled car is hidden and placed again.
+// or made when missing) and are built once and reused: a recycled car is parked asleep out of the
+// way (its body stays in the physics world, so taking it back costs no rebuild) and placed again.
 class TrafficSpawner : public Component {
 public:
     std::shared_ptr<const LaneGraph> lanes;
@@ -35,11 +37,16 @@ public:
     float farEnoughInView = 170;     // m: a car may appear in view only beyond this
     float checkInterval = 0.25f;     // s between passes (one car spawned or recycled per pass)
     int carLayer = 0;
+    // Where recycled cars wait, one every `parkingSpacing` metres along x: out of everyone's way.
+    Vector3 parkingSpot{0, -2000, 0};
+    float parkingSpacing = 10;
 
     void SetCarCount(int n) { amount = n; }
-    int ActiveCount() const;
+    int ActiveCount() const;  // cars driving (not parked)
     const std::vector<Ref<TrafficCar>>& cars() const { return cars_; }
     GameObject* container() const { return container_.get(); }
+    // The right of way its cars share (made for `lanes` on the first spawn).
+    JunctionControl* junctions() const { return junctions_.get(); }
 
     // One pass now (what Update does every checkInterval).
     void Pass();
@@ -51,9 +58,12 @@ private:
     bool InView(const Vector3& p) const;
     bool TrySpawn(const Vector3& around);
     TrafficCar* TakeIdleCar();
+    static bool Driving(const TrafficCar& car);
+    void Prepare(TrafficCar& car);
 
     std::vector<Ref<TrafficCar>> cars_;
     Ref<GameObject> container_;
+    std::shared_ptr<JunctionControl> junctions_;
     float timer_ = 0;
 };
 

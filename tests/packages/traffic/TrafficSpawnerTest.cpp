@@ -78,6 +78,44 @@ TEST_F(TrafficSpawnerTest, CountChangesRecycleAndReuseTheSameCars) {
     EXPECT_EQ(spawner->cars().size(), 15u) << "no car is built twice";
 }
 
+TEST_F(TrafficSpawnerTest, RecycledCarsSleepInThePhysicsWorldAndWakeOnTheirWayBack) {
+    spawner->SetCarCount(12);
+    Settle();
+    Steps(20);
+    const int bodies = world.stats().bodies;
+    spawner->SetCarCount(4);
+    Settle();
+    Steps(10);
+    EXPECT_EQ(world.stats().bodies, bodies) << "parked, not taken out of the world";
+    int parked = 0;
+    for (const Ref<TrafficCar>& c : spawner->cars()) {
+        if (!c->parked()) continue;
+        ++parked;
+        EXPECT_TRUE(c->gameObject()->activeSelf());
+        EXPECT_TRUE(c->body->IsSleeping());
+        EXPECT_LT(c->transform()->position().y, -1000) << "out of everyone's way";
+    }
+    EXPECT_EQ(parked, 8);
+    const Vector3 before = spawner->cars().back()->transform()->position();
+    Steps(50);
+    EXPECT_EQ(spawner->cars().back()->transform()->position(), before) << "weightless while it waits";
+    spawner->SetCarCount(12);
+    Settle(400);
+    ASSERT_EQ(spawner->ActiveCount(), 12);
+    spawner->checkInterval = 1e9f;  // no passes of its own meanwhile
+    Steps(100);
+    EXPECT_EQ(world.stats().bodies, bodies);
+    int moving = 0;
+    for (const Ref<TrafficCar>& c : spawner->cars()) {
+        EXPECT_FALSE(c->parked());
+        EXPECT_GT(c->transform()->position().y, 0.2f) << "back on the road, not falling";
+        EXPECT_LT(c->transform()->position().y, 1.0f);
+        moving += c->Speed() > 3 ? 1 : 0;
+    }
+    EXPECT_GE(moving, 8);
+    EXPECT_EQ(spawner->cars().size(), 12u);
+}
+
 TEST_F(TrafficSpawnerTest, CarsLeftBehindAreBroughtBackNearThePlayer) {
     spawner->SetCarCount(8);
     Settle();
@@ -86,7 +124,7 @@ TEST_F(TrafficSpawnerTest, CarsLeftBehindAreBroughtBackNearThePlayer) {
     Settle(300);
     EXPECT_EQ(spawner->ActiveCount(), 8);
     for (const Ref<TrafficCar>& c : spawner->cars())
-        if (c->gameObject()->activeSelf()) {
+        if (!c->parked()) {
             EXPECT_LE(Flat(c->transform()->position(), {600, 0, 600}), spawner->despawnRadius);
         }
 }
