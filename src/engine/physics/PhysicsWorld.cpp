@@ -20,11 +20,61 @@ namespace {
 PhysicsWorld* gCurrentWorld = nullptr;
 long gLibraryAllocations = 0;
 
-void* CountingAlloc(size_t n) {
-    ++gLibraryAllocations;
-    return std::malloc(n);
+// The physics library allocates and frees small blocks whenever two shapes start or stop
+// touching (pair and contact data). Freed blocks are kept on free lists by size class and handed
+// out again, so once play has warmed up a step reaches the heap no more. Counted: real mallocs.
+class BlockPool {
+public:
+    void* Allocate(size_t n) {
+        const int c = ClassOf(n + kHeader);
+        if (c >= 0 && free_[c]) {
+            Block* b = free_[c];
+            free_[c] = b->next;
+            return reinterpret_cast<char*>(b) + kHeader;
+        }
+        ++gLibraryAllocations;
+        const size_t bytes = c >= 0 ? (size_t{kMinBlock} << c) : n + kHeader;
+        auto* b = static_cast<Block*>(std::malloc(bytes));
+        if (!b) return nullptr;
+        b->sizeClass = c;
+        return reinterpret_cast<char*>(b) + kHeader;
+    }
+    void Free(void* p) {
+        if (!p) return;
+        auto* b = reinterpret_cast<Block*>(static_cast<char*>(p) - kHeader);
+        if (b->sizeClass < 0) {
+            std::free(b);
+            return;
+        }
+        b->next = free_[b->sizeClass];
+        free_[b->sizeClass] = b;
+    }
+
+private:
+    struct Block {
+        int sizeClass;  // -1: a large block, straight from and back to the heap
+        Block* next;    // while on a free list
+    };
+    // Keeps the payload aligned like malloc's own blocks.
+    static constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(Block) ? alignof(std::max_align_t) : 16;
+    static constexpr size_t kMinBlock = 32;
+    static constexpr int kClasses = 12;  // 32 B .. 64 KiB
+    static int ClassOf(size_t bytes) {
+        size_t size = kMinBlock;
+        for (int c = 0; c < kClasses; ++c, size <<= 1)
+            if (bytes <= size) return c;
+        return -1;
+    }
+    Block* free_[kClasses] = {};
+};
+
+BlockPool& Pool() {
+    static BlockPool* pool = new BlockPool();  // outlives every world, blocks may be freed at exit
+    return *pool;
 }
-void CountingFree(void* p) { std::free(p); }
+
+void* CountingAlloc(size_t n) { return Pool().Allocate(n); }
+void CountingFree(void* p) { Pool().Free(p); }
 
 // The bodies' friction until colliders carry materials.
 constexpr float kFriction = 0.6f;
