@@ -58,9 +58,20 @@ void Face(Mesh& m, std::initializer_list<Vector3> corners, const Color& c, const
         m.normals.push_back(normal);
         m.colors.push_back(c);
     }
-    for (std::uint32_t t = 1; t + 1 < n; ++t) {
-        const std::uint32_t b = base + t, d = base + t + 1;
-        m.triangles.insert(m.triangles.end(), {base, flip ? d : b, flip ? b : d});
+    // Corners in winding order seen from outside; a quad that is not quite flat is split along the
+    // diagonal that keeps both halves facing out, and a collapsed half is left out.
+    std::array<std::uint32_t, 4> o{0, 1, 2, 3};
+    if (flip) o = {0, 3, 2, 1};
+    if (n == 3) o = flip ? std::array<std::uint32_t, 4>{0, 2, 1, 0} : std::array<std::uint32_t, 4>{0, 1, 2, 0};
+    auto facing = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        return Vector3::Dot(Vector3::Cross(p[o[b]] - p[o[a]], p[o[c]] - p[o[a]]), normal);
+    };
+    std::array<std::array<std::uint32_t, 3>, 2> tris{{{0, 1, 2}, {0, 2, 3}}};
+    if (n == 4 && (facing(0, 1, 2) <= 0 || facing(0, 2, 3) <= 0)) tris = {{{0, 1, 3}, {1, 2, 3}}};
+    for (size_t t = 0; t < (n == 4 ? 2u : 1u); ++t) {
+        const auto& tri = tris[t];
+        if (facing(tri[0], tri[1], tri[2]) <= 1e-9f) continue;
+        m.triangles.insert(m.triangles.end(), {base + o[tri[0]], base + o[tri[1]], base + o[tri[2]]});
     }
 }
 
@@ -186,9 +197,15 @@ void Shell(Parts& p, const Chassis& c, std::vector<Section> keys) {
     Loft(s, {p.paint.get(), kPaintSide, p.paint.get(), kPaintTop, p.paint.get(), kPaintTop, p.trim.get(), p.paint.get(),
              kPaintSide},
          [](size_t, Mesh*&, Color&) {});
-    // The wheel wells: dark blocks inside the arches, so no daylight shows through the body.
-    for (const float axle : {-c.halfWheelbase, c.halfWheelbase})
-        Box(*p.trim, {0, archTop - 0.12f, axle}, {2 * c.halfWidth - 0.04f, 0.24f, 2 * c.radius + 0.1f}, kUnder);
+    // The wheel wells: dark blocks inside the arches, so no daylight shows through the body; never
+    // above the bonnet of a low nose.
+    for (const float axle : {-c.halfWheelbase, c.halfWheelbase}) {
+        const float reach = c.radius + 0.05f;
+        float top = archTop;
+        for (const Section& x : s)
+            if (std::abs(x.z - axle) <= reach + 0.2f) top = std::min(top, x.shoulder - 0.03f);
+        Box(*p.trim, {0, top - 0.12f, axle}, {2 * c.halfWidth - 0.04f, 0.24f, 2 * reach}, kUnder);
+    }
 }
 
 // The glasshouse on the belt line: glass sides, a painted roof; `glass(i)` says which tops between
@@ -337,9 +354,9 @@ void Muscle(Parts& p, const Chassis& c) {
 void Sports(Parts& p, const Chassis& c) {
     const float w = c.halfWidth, rear = -c.halfWheelbase - 0.6f, front = c.halfWheelbase + 0.85f;
     Shell(p, c, {{rear, -0.42f, 0.14f, 0.22f, w - 0.02f, w - 0.1f}, {-c.halfWheelbase, -0.44f, 0.16f, 0.24f, w, w - 0.1f},
-                 {c.halfWheelbase, -0.44f, 0.02f, 0.1f, w, w - 0.12f}, {front, -0.42f, -0.18f, -0.12f, w - 0.05f, w - 0.2f}});
+                 {c.halfWheelbase, -0.44f, 0.1f, 0.17f, w, w - 0.12f}, {front, -0.42f, -0.16f, -0.1f, w - 0.05f, w - 0.2f}});
     Cabin(p, {Glasshouse(-c.halfWheelbase - 0.2f, 0.23f, 0.23f, w - 0.1f, w - 0.1f), Glasshouse(-0.55f, 0.2f, 0.6f, w - 0.1f, w - 0.3f),
-              Glasshouse(-0.05f, 0.18f, 0.6f, w - 0.1f, w - 0.3f), Glasshouse(c.halfWheelbase - 0.15f, 0.05f, 0.05f, w - 0.12f, w - 0.3f)},
+              Glasshouse(-0.05f, 0.18f, 0.6f, w - 0.1f, w - 0.3f), Glasshouse(c.halfWheelbase - 0.15f, 0.12f, 0.12f, w - 0.12f, w - 0.3f)},
           [](size_t i) { return i == 0 || i == 2; });
     // The rear spoiler on two posts.
     Pair(*p.trim, {w - 0.35f, 0.3f, rear + 0.2f}, {0.05f, 0.16f, 0.08f}, kBlack);
@@ -365,9 +382,9 @@ void Police(Parts& p, const Chassis& c) {
 void Supercar(Parts& p, const Chassis& c) {
     const float w = c.halfWidth + 0.06f, rear = -c.halfWheelbase - 0.7f, front = c.halfWheelbase + 0.9f;
     Shell(p, c, {{rear, -0.44f, 0.1f, 0.16f, w, w - 0.12f}, {-c.halfWheelbase, -0.46f, 0.1f, 0.18f, w, w - 0.12f},
-                 {c.halfWheelbase, -0.46f, -0.04f, 0.04f, w, w - 0.14f}, {front, -0.44f, -0.26f, -0.22f, w - 0.06f, w - 0.24f}});
+                 {c.halfWheelbase, -0.46f, 0.08f, 0.13f, w, w - 0.14f}, {front, -0.44f, -0.22f, -0.18f, w - 0.06f, w - 0.24f}});
     Cabin(p, {Glasshouse(-c.halfWheelbase + 0.1f, 0.17f, 0.17f, w - 0.16f, w - 0.16f), Glasshouse(-0.6f, 0.15f, 0.46f, w - 0.16f, w - 0.36f),
-              Glasshouse(0.0f, 0.12f, 0.46f, w - 0.16f, w - 0.36f), Glasshouse(c.halfWheelbase - 0.15f, -0.04f, -0.04f, w - 0.16f, w - 0.36f)},
+              Glasshouse(0.0f, 0.12f, 0.46f, w - 0.16f, w - 0.36f), Glasshouse(c.halfWheelbase - 0.15f, 0.1f, 0.1f, w - 0.16f, w - 0.36f)},
           [](size_t i) { return i == 0 || i == 2; });
     // Side intakes, the engine cover's louvres and a wing on tall posts.
     Pair(*p.trim, {w + 0.005f, -0.08f, -c.halfWheelbase + 0.6f}, {0.02f, 0.2f, 0.55f}, kBlack);

@@ -171,8 +171,15 @@ GameObject* CarTemplate(int number) {
 const CarTuning& CarTuningOf(int number) { return kModels[static_cast<size_t>(std::clamp(number, 1, kCarCount) - 1)]; }
 
 CarRatings RateCar(const CarTuning& t) {
-    const auto bar = [](float v, float lo, float hi) { return std::round(100 * std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f)); };
-    return {bar(t.engineTorque / t.mass, 0.10f, 0.35f), bar(t.maxspeed, 100, 190), bar(t.tyreGrip, 0.85f, 1.15f)};
+    const auto bar = [](float v, float lo, float hi) { return std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f); };
+    // The launch: the push of first gear at the tyres, no more than the driven wheels can grip (all
+    // four, or about half the weight on two); then how much engine each kilogram has further up.
+    constexpr float firstGear = 3.30f;  // the controller's first gear: no car changes the gearbox
+    const float push = t.engineTorque * t.finalDrive * firstGear / (t.mass * t.wheelRadius);
+    const float share = t.drive == CarController::WheelDrive::All ? 1.0f : 0.55f;
+    const float launch = std::min(push, t.tyreGrip * 9.81f * share);
+    const float acc = 0.7f * bar(launch, 4, 10) + 0.3f * bar(t.engineTorque / t.mass, 0.10f, 0.35f);
+    return {std::round(100 * acc), std::round(100 * bar(t.maxspeed, 100, 190)), std::round(100 * bar(t.tyreGrip, 0.85f, 1.15f))};
 }
 
 void RegisterCars() {

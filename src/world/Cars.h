@@ -29,9 +29,11 @@ const CarTuning& CarTuningOf(int number);
 inline constexpr float kWheelMountY = -0.15f;
 inline constexpr float kSuspension = 0.25f;
 
-// The garage's 0..100 bars, read off the tuning so the bars never promise what the car does not do:
-// acceleration from engine torque per kilogram (0.10 to 0.35 N m/kg), speed from the top speed
-// (100 to 190 km/h) and handling from tyre grip (0.85 to 1.15), each clamped to the bar.
+// The garage's 0..100 bars, read off the tuning so the bars never promise what the car does not do.
+// Acceleration: 70 % the launch (first gear's push at the tyres per kilogram, capped by what the
+// driven wheels grip: all four, or two carrying about half the weight; 4 to 10 m/s²) and 30 % the
+// engine torque per kilogram further up the gears (0.10 to 0.35 N m/kg). Speed: the top speed, 100
+// to 190 km/h. Handling: tyre grip, 0.85 to 1.15. Each clamped to the bar.
 struct CarRatings {
     float acc, speed, hand;
 };
