@@ -370,6 +370,9 @@ void Sports(Parts& p, const Chassis& c) {
 void Police(Parts& p, const Chassis& c) {
     Sedan(p, c);
     const float front = c.halfWheelbase + 0.8f;
+    // The livery: white doors whatever the paint, so the patrol car reads as one from afar.
+    const float door = c.halfWheelbase - c.radius - 0.16f;
+    Pair(*p.trim, {c.halfWidth + 0.006f, -0.07f, 0}, {0.012f, 0.42f, 2 * door}, {0.92f, 0.93f, 0.95f, 1});
     Box(*p.trim, {0, -0.08f, front + 0.16f}, {1.0f, 0.36f, 0.06f}, kBlack);
     Pair(*p.trim, {0.4f, -0.08f, front + 0.08f}, {0.06f, 0.36f, 0.16f}, kBlack);
     // The light bar: a black base and a blue and a red lamp either side.

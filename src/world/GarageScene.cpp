@@ -32,10 +32,10 @@ const std::array<GarageCar, 8>& GarageLineup() {
             {"dustrunner", "Dust Runner", 0, 0, 0, {0.4862745f, 0, 0, 1}, true, 0, false, 1, false, false},
             {"gravelhawk", "Gravel Hawk", 0, 0, 0, {0.95f, 0.62f, 0.1f, 1}, true, 12, false, 1, false, false},
             {"ridgebuggy", "Ridge Hauler", 0, 0, 0, {0.2f, 0.6f, 0.25f, 1}, true, 25, false, 1, false, false},
-            {"timberwolf", "Timber Wolf", 0, 0, 0, {0.35f, 0.3f, 0.25f, 1}, true, 0, true, 1, false, false},
+            {"timberwolf", "Timber Wolf", 0, 0, 0, {0.56f, 0.5f, 0.32f, 1}, true, 0, true, 1, false, false},
             {"canyonking", "Canyon King", 0, 0, 0, {0.1f, 0.3f, 0.75f, 1}, true, 40, false, 1, false, false},
             {"summitbull", "Summit Bull", 0, 0, 0, {0.9f, 0.9f, 0.92f, 1}, true, 50, false, 1, false, true},
-            {"stormpickup", "Storm Patrol", 0, 0, 0, {0.12f, 0.14f, 0.2f, 1}, true, 0, true, 7, false, false},
+            {"stormpickup", "Storm Patrol", 0, 0, 0, {0.07f, 0.07f, 0.09f, 1}, true, 0, true, 7, false, false},
             {"cometrx", "Comet RX", 0, 0, 0, {0.85f, 0.1f, 0.55f, 1}, false, 0, false, 1, true, false},
         }};
         for (size_t i = 0; i < c.size(); ++i) {
