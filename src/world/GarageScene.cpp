@@ -63,14 +63,13 @@ GameObject* CarModel(int number) {
     const GarageCar& c = GarageLineup()[static_cast<size_t>(number - 1)];
     GameObject* root = GameObject::Create("Car" + std::to_string(number));
     // The same body and wheels the car drives with, stood on its tyres.
-    GameObject* chassis = GameObject::Create("Chassis", root);
-    const float rest = CarWheelRest(number, 0).y;
-    chassis->transform().setLocalPosition({0, CarTuningOf(number).wheelRadius - rest, 0});
-    GameObject* body = BuildCarBody(number, chassis);
+    const Vector3 lift{0, CarTuningOf(number).wheelRadius - CarWheelRest(number, 0).y, 0};
+    GameObject* body = BuildCarBody(number, root);
+    body->transform().setLocalPosition(lift);
     body->GetComponent<MeshRenderer>()->material.color = c.paint;
     for (int w = 0; w < 4; ++w) {
-        GameObject* mount = GameObject::Create("WheelMount", chassis);
-        mount->transform().setLocalPosition(CarWheelRest(number, w));
+        GameObject* mount = GameObject::Create("WheelMount", root);
+        mount->transform().setLocalPosition(lift + CarWheelRest(number, w));
         BuildCarWheel(number, mount);
     }
     // On the stand the beacons turn.

@@ -129,12 +129,16 @@ TEST_P(CarModels, ShowcaseIsTheSameModelInTheLineupsPaint) {
     int wheels = 0;
     for (MeshFilter* f : filters) wheels += f->gameObject()->name() == "Wheel";
     EXPECT_EQ(wheels, 4);
-    // The showcase stands on its tyres: the lowest point of the model is at its root's height.
-    Vector3 lo, hi;
-    filters.front()->mesh->Bounds(lo, hi);
+    // The showcase stands on its tyres, its wheels where the driving car's hang at rest.
     const Vector3 wheel = CarWheelRest(n, 0);
-    const float ground = show->transform().Find("Chassis")->localPosition().y + wheel.y - CarTuningOf(n).wheelRadius;
+    const float ground = show->transform().Find("Body")->localPosition().y + wheel.y - CarTuningOf(n).wheelRadius;
     EXPECT_NEAR(ground, 0.0f, 1e-4f);
+    for (MeshFilter* f : filters)
+        if (f->gameObject()->name() == "Wheel") {
+            const Vector3 at = f->transform()->parent()->localPosition();
+            EXPECT_NEAR(at.y - CarTuningOf(n).wheelRadius, 0.0f, 1e-4f);
+            EXPECT_NEAR(std::abs(at.z), CarTuningOf(n).halfWheelbase, 1e-4f);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(EightCars, CarModels, ::testing::Range(1, kCarCount + 1));
