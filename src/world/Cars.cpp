@@ -1,8 +1,11 @@
 #include "world/Cars.h"
 
+#include "world/CarModels.h"
 #include "world/DrivingRig.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "engine/audio/AudioSource.h"
@@ -12,7 +15,7 @@
 #include "engine/core/Resources.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Primitives.h"
+#include "game/missions/Gyrophare.h"
 #include "game/vehicle/CarPhysics.h"
 #include "packages/vehicle/CarController.h"
 
@@ -22,26 +25,12 @@ namespace {
 
 constexpr int kPlayerLayer = 8;
 
-// What sets one garage car apart from the next: weight, engine, top speed, tyres and size.
-struct CarModel {
-    float mass;
-    float engineTorque;  // N m at the peak
-    float maxspeed;      // km/h
-    CarController::WheelDrive drive;
-    float tyreGrip;
-    float finalDrive;
-    float halfWheelbase;  // m from the centre to each axle
-    float halfTrack;      // m from the centre line to each wheel
-    float wheelRadius;
-    float minimumCollisionForce;  // m/s
-};
-
 // From the cheap town hatch to the fastest car of the garage.
-constexpr std::array<CarModel, kCarCount> kModels{{
+constexpr std::array<CarTuning, kCarCount> kModels{{
     {1050, 200, 128, CarController::WheelDrive::Front, 0.95f, 3.9f, 1.25f, 0.76f, 0.32f, 6},
     {1150, 225, 138, CarController::WheelDrive::Rear, 1.0f, 3.8f, 1.30f, 0.78f, 0.33f, 6},
     {1200, 255, 148, CarController::WheelDrive::Rear, 1.0f, 3.7f, 1.32f, 0.80f, 0.34f, 6},
-    {1300, 285, 152, CarController::WheelDrive::All, 1.05f, 3.7f, 1.35f, 0.82f, 0.35f, 7},
+    {1300, 285, 152, CarController::WheelDrive::All, 1.05f, 3.7f, 1.35f, 0.82f, 0.40f, 7},
     {1250, 310, 160, CarController::WheelDrive::Rear, 1.0f, 3.6f, 1.35f, 0.80f, 0.34f, 6},
     {1350, 345, 165, CarController::WheelDrive::All, 1.05f, 3.6f, 1.38f, 0.84f, 0.35f, 7},
     {1250, 375, 172, CarController::WheelDrive::Rear, 1.05f, 3.5f, 1.36f, 0.82f, 0.34f, 6},
@@ -49,9 +38,7 @@ constexpr std::array<CarModel, kCarCount> kModels{{
 }};
 
 constexpr const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-// Mount height below the body's origin (the suspension's top).
-constexpr float kMountY = -0.15f;
-constexpr float kSuspension = 0.25f;
+constexpr float kMountY = kWheelMountY;
 
 GameObject* Child(GameObject* parent, const std::string& name, const Vector3& local) {
     GameObject* go = GameObject::Create(name, parent);
@@ -61,7 +48,7 @@ GameObject* Child(GameObject* parent, const std::string& name, const Vector3& lo
 }
 
 // The sprung mass: a low, light-damped body.
-void AddBody(GameObject* car, const CarModel& m) {
+void AddBody(GameObject* car, const CarTuning& m) {
     auto* rb = car->AddComponent<Rigidbody>();
     rb->mass = m.mass;
     rb->drag = 0.05f;
@@ -70,7 +57,7 @@ void AddBody(GameObject* car, const CarModel& m) {
 }
 
 // A lower hull and a cabin; the cabin is what counts as the roof under water.
-void AddColliders(GameObject* car, const CarModel& m) {
+void AddColliders(GameObject* car, const CarTuning& m) {
     const float length = 2 * m.halfWheelbase + 1.5f;
     // The hull is what markers and finish lines recognise as the player's car.
     GameObject* hullObj = Child(car, "Hull", {0, 0.1f, 0});
@@ -82,34 +69,29 @@ void AddColliders(GameObject* car, const CarModel& m) {
     cabin->AddComponent<BoxCollider>()->size = {2 * m.halfTrack, 0.5f, length * 0.5f};
 }
 
-// A box of the car's shape, drawn in one colour.
-MeshRenderer* Shape(GameObject* parent, const std::string& name, const Vector3& at, const Vector3& size,
-                    const Color& colour) {
-    GameObject* go = Child(parent, name, at);
-    go->AddComponent<MeshFilter>()->mesh = Primitives::Box(size);
-    auto* r = go->AddComponent<MeshRenderer>();
-    r->material.color = colour;
-    return r;
+// The body's paint (white material: CarPhysics tints it with the colour chosen in the garage).
+Renderer* AddPaint(GameObject* car, int number) {
+    return BuildCarBody(number, car)->GetComponent<MeshRenderer>();
 }
 
-// The body's paint (white material: CarPhysics tints it with the colour chosen in the garage),
-// the glasshouse, lights and bumpers over the hull and cabin colliders.
-Renderer* AddPaint(GameObject* car, const CarModel& m) {
-    const float length = 2 * m.halfWheelbase + 1.5f, width = 2 * m.halfTrack + 0.2f;
-    MeshRenderer* paint = Shape(car, "Body", {0, 0.12f, 0}, {width, 0.56f, length}, Color::white());
-    Shape(car, "Glass", {0, 0.63f, -0.2f}, {width - 0.25f, 0.48f, length * 0.5f}, Color{0.12f, 0.16f, 0.2f, 1});
-    const float nose = length * 0.5f;
-    for (float side : {-1.0f, 1.0f}) {
-        Shape(car, "HeadLight", {side * (width * 0.5f - 0.25f), 0.22f, nose}, {0.35f, 0.14f, 0.04f},
-              Color{1, 0.97f, 0.8f, 1})->material.lit = false;
-        Shape(car, "TailLight", {side * (width * 0.5f - 0.25f), 0.22f, -nose}, {0.35f, 0.14f, 0.04f},
-              Color{0.8f, 0.05f, 0.05f, 1})->material.lit = false;
-    }
-    Shape(car, "Bumpers", {0, -0.1f, 0}, {width + 0.04f, 0.14f, length + 0.06f}, Color{0.1f, 0.1f, 0.1f, 1});
-    return paint;
+// The police car's beacons and siren, off until the player switches them on.
+void AddBeacons(GameObject* car, GameObject* body) {
+    Gyrophare* beacons = CarBeacons(body);
+    if (!beacons) return;
+    auto* manage = car->AddComponent<GyroManage>();
+    manage->gyro1 = beacons;
+    // The siren has a source of its own: the car's first source is the engine.
+    GameObject* sirenObj = Child(car, "Siren", {0, 0.8f, 0});
+    auto* source = sirenObj->AddComponent<AudioSource>();
+    source->loop = true;
+    source->playOnAwake = false;
+    auto* siren = sirenObj->AddComponent<Siren>();
+    for (const char* clip : {"siren", "siren_yelp"})
+        if (AudioClipPtr c = SoundBank::Get(clip)) siren->a.push_back(c);
+    manage->audioSiren = siren;
 }
 
-void AddWheels(GameObject* car, const CarModel& m, CarController& controller) {
+void AddWheels(GameObject* car, int number, const CarTuning& m, CarController& controller) {
     for (int i = 0; i < 4; ++i) {
         const float x = (i % 2 == 0 ? -1.0f : 1.0f) * m.halfTrack;
         const float z = (i < 2 ? 1.0f : -1.0f) * m.halfWheelbase;
@@ -124,15 +106,13 @@ void AddWheels(GameObject* car, const CarModel& m, CarController& controller) {
         w.collider = wc;
         // The drawn wheel, posed from its collider every frame by the controller.
         w.model = Child(car, std::string(kWheelNames[i]) + "Mesh", {x, kMountY - kSuspension * 0.5f, z});
-        const float d = 2 * m.wheelRadius;
-        Shape(w.model.get(), "Tyre", {}, {0.26f, d, d}, Color{0.07f, 0.07f, 0.07f, 1});
-        Shape(w.model.get(), "Rim", {x < 0 ? -0.1f : 0.1f, 0, 0}, {0.08f, d * 0.6f, d * 0.6f}, Color{0.75f, 0.75f, 0.78f, 1});
+        BuildCarWheel(number, w.model.get());
         w.skidSmoke = Child(mount, "SkidSmoke", {0, -kSuspension - m.wheelRadius, 0});
         w.skidDust = Child(mount, "SkidDust", {0, -kSuspension - m.wheelRadius, 0});
     }
 }
 
-void AddExhaust(GameObject* car, const CarModel& m, CarController& controller) {
+void AddExhaust(GameObject* car, const CarTuning& m, CarController& controller) {
     GameObject* exhaust = Child(car, "Exhaust", {0.4f, 0, -(m.halfWheelbase + 0.75f)});
     controller.exhaustSmokes.push_back(Child(exhaust, "ExhaustSmoke", {}));
     controller.exhaustFlames.push_back(Child(exhaust, "ExhaustFlame", {}));
@@ -152,7 +132,7 @@ void AddSounds(GameObject* car, CarController& controller) {
     controller.skidSound = AddSound(car, "squeal", true);
 }
 
-CarController& AddController(GameObject* car, const CarModel& m) {
+CarController& AddController(GameObject* car, const CarTuning& m) {
     auto* c = car->AddComponent<CarController>();
     c->engineTorque = m.engineTorque;
     c->maxspeed = c->speedCap = m.maxspeed;
@@ -170,14 +150,15 @@ void AddCarPhysics(GameObject* car, Renderer* paint) { car->AddComponent<CarPhys
 
 // The player's car number `number`, at rest with its wheels at their ride height.
 GameObject* CarTemplate(int number) {
-    const CarModel& m = kModels[static_cast<size_t>(number - 1)];
+    const CarTuning& m = kModels[static_cast<size_t>(number - 1)];
     GameObject* car = GameObject::Create("Car" + std::to_string(number));
     car->setLayer(kPlayerLayer);
     AddBody(car, m);
     AddColliders(car, m);
-    Renderer* paint = AddPaint(car, m);
+    Renderer* paint = AddPaint(car, number);
+    AddBeacons(car, paint->gameObject());
     CarController& controller = AddController(car, m);
-    AddWheels(car, m, controller);
+    AddWheels(car, number, m, controller);
     AddExhaust(car, m, controller);
     AddSounds(car, controller);
     AddCarPhysics(car, paint);
@@ -186,6 +167,20 @@ GameObject* CarTemplate(int number) {
 }
 
 }  // namespace
+
+const CarTuning& CarTuningOf(int number) { return kModels[static_cast<size_t>(std::clamp(number, 1, kCarCount) - 1)]; }
+
+CarRatings RateCar(const CarTuning& t) {
+    const auto bar = [](float v, float lo, float hi) { return std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f); };
+    // The launch: the push of first gear at the tyres, no more than the driven wheels can grip (all
+    // four, or about half the weight on two); then how much engine each kilogram has further up.
+    constexpr float firstGear = 3.30f;  // the controller's first gear: no car changes the gearbox
+    const float push = t.engineTorque * t.finalDrive * firstGear / (t.mass * t.wheelRadius);
+    const float share = t.drive == CarController::WheelDrive::All ? 1.0f : 0.55f;
+    const float launch = std::min(push, t.tyreGrip * 9.81f * share);
+    const float acc = 0.7f * bar(launch, 4, 10) + 0.3f * bar(t.engineTorque / t.mass, 0.10f, 0.35f);
+    return {std::round(100 * acc), std::round(100 * bar(t.maxspeed, 100, 190)), std::round(100 * bar(t.tyreGrip, 0.85f, 1.15f))};
+}
 
 void RegisterCars() {
     for (int n = 1; n <= kCarCount; ++n)

@@ -15,6 +15,9 @@
 #include "game/core/Toast.h"
 #include "game/menus/CamGarage.h"
 #include "game/menus/CarInfo.h"
+#include "game/missions/Gyrophare.h"
+#include "world/CarModels.h"
+#include "world/Cars.h"
 #include "world/MenuWidgets.h"
 
 namespace rc::world {
@@ -22,17 +25,27 @@ namespace rc::world {
 namespace w = widgets;
 
 const std::array<GarageCar, 8>& GarageLineup() {
-    // The first car is the one a fresh install drives, in the paint a fresh install reads.
-    static const std::array<GarageCar, 8> cars = {{
-        {"dustrunner", "Dust Runner", 45, 40, 60, {0.4862745f, 0, 0, 1}, true, 0, false, 1, false, false},
-        {"gravelhawk", "Gravel Hawk", 55, 50, 55, {0.95f, 0.62f, 0.1f, 1}, true, 12, false, 1, false, false},
-        {"ridgebuggy", "Ridge Buggy", 70, 45, 75, {0.2f, 0.6f, 0.25f, 1}, true, 25, false, 1, false, false},
-        {"timberwolf", "Timber Wolf", 60, 65, 55, {0.35f, 0.3f, 0.25f, 1}, true, 0, true, 1, false, false},
-        {"canyonking", "Canyon King", 75, 70, 60, {0.1f, 0.3f, 0.75f, 1}, true, 40, false, 1, false, false},
-        {"summitbull", "Summit Bull", 80, 75, 70, {0.9f, 0.9f, 0.92f, 1}, true, 50, false, 1, false, true},
-        {"stormpickup", "Storm Pickup", 65, 80, 50, {0.25f, 0.25f, 0.3f, 1}, true, 0, true, 7, false, false},
-        {"cometrx", "Comet RX", 95, 95, 90, {0.85f, 0.1f, 0.55f, 1}, false, 0, false, 1, true, false},
-    }};
+    // The first car is the one a fresh install drives, in the paint a fresh install reads. The
+    // bars come from each car's tuning (RateCar), so what the garage shows is what the car does.
+    static const std::array<GarageCar, 8> cars = [] {
+        std::array<GarageCar, 8> c = {{
+            {"dustrunner", "Dust Runner", 0, 0, 0, {0.4862745f, 0, 0, 1}, true, 0, false, 1, false, false},
+            {"gravelhawk", "Gravel Hawk", 0, 0, 0, {0.95f, 0.62f, 0.1f, 1}, true, 12, false, 1, false, false},
+            {"ridgebuggy", "Ridge Hauler", 0, 0, 0, {0.2f, 0.6f, 0.25f, 1}, true, 25, false, 1, false, false},
+            {"timberwolf", "Timber Wolf", 0, 0, 0, {0.56f, 0.5f, 0.32f, 1}, true, 0, true, 1, false, false},
+            {"canyonking", "Canyon King", 0, 0, 0, {0.1f, 0.3f, 0.75f, 1}, true, 40, false, 1, false, false},
+            {"summitbull", "Summit Bull", 0, 0, 0, {0.9f, 0.9f, 0.92f, 1}, true, 50, false, 1, false, true},
+            {"stormpickup", "Storm Patrol", 0, 0, 0, {0.07f, 0.07f, 0.09f, 1}, true, 0, true, 7, false, false},
+            {"cometrx", "Comet RX", 0, 0, 0, {0.85f, 0.1f, 0.55f, 1}, false, 0, false, 1, true, false},
+        }};
+        for (size_t i = 0; i < c.size(); ++i) {
+            const CarRatings r = RateCar(CarTuningOf(static_cast<int>(i) + 1));
+            c[i].acc = r.acc;
+            c[i].speed = r.speed;
+            c[i].hand = r.hand;
+        }
+        return c;
+    }();
     return cars;
 }
 
@@ -49,12 +62,18 @@ GameObject* Part(const char* name, GameObject* parent, const Vector3& size, cons
 GameObject* CarModel(int number) {
     const GarageCar& c = GarageLineup()[static_cast<size_t>(number - 1)];
     GameObject* root = GameObject::Create("Car" + std::to_string(number));
-    // Longer, lower bodies for the faster cars, so the lineup reads apart at a glance.
-    const float length = 3.6f + c.speed * 0.01f, height = 0.9f - c.speed * 0.002f;
-    GameObject* body = Part("Body", root, {1.8f, height, length}, {0, 0.35f + height * 0.5f, 0}, c.paint);
-    Part("Cabin", root, {1.5f, 0.55f, length * 0.45f}, {0, 0.35f + height + 0.27f, -0.2f}, {0.15f, 0.18f, 0.22f, 1});
-    const Vector3 wheels[] = {{-0.9f, 0.35f, 1.25f}, {0.9f, 0.35f, 1.25f}, {-0.9f, 0.35f, -1.25f}, {0.9f, 0.35f, -1.25f}};
-    for (const Vector3& at : wheels) Part("Wheel", root, {0.35f, 0.7f, 0.7f}, at, {0.08f, 0.08f, 0.08f, 1});
+    // The same body and wheels the car drives with, stood on its tyres.
+    const Vector3 lift{0, CarTuningOf(number).wheelRadius - CarWheelRest(number, 0).y, 0};
+    GameObject* body = BuildCarBody(number, root);
+    body->transform().setLocalPosition(lift);
+    body->GetComponent<MeshRenderer>()->material.color = c.paint;
+    for (int w = 0; w < 4; ++w) {
+        GameObject* mount = GameObject::Create("WheelMount", root);
+        mount->transform().setLocalPosition(lift + CarWheelRest(number, w));
+        BuildCarWheel(number, mount);
+    }
+    // On the stand the beacons turn.
+    if (Gyrophare* beacons = CarBeacons(body)) beacons->SetActive(true);
 
     auto* info = root->AddComponent<CarInfo>();
     info->ID = std::string(c.id);
