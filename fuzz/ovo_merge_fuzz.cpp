@@ -36,6 +36,13 @@ std::size_t Entries(std::string_view doc) {
     return std::min(doc.size(), rc::ovo::kMaxEntries);
 }
 
+bool PlainName(const std::string& name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
+    });
+}
+
 // Slot ids as the grammar allows them, unique per file and per slot; cache names plain.
 void CheckTree(const AdvertTree& tree, std::size_t fileIndex, std::size_t entries) {
     if (tree.size() != fileIndex + 1) Fail("tree does not end at the merged file");
@@ -51,7 +58,7 @@ void CheckTree(const AdvertTree& tree, std::size_t fileIndex, std::size_t entrie
             if (ad.slotChar < u'a' || ad.slotChar > u'z') Fail("advert letter outside a..z");
             if (!chars.insert(ad.slotChar).second) Fail("advert letter twice in one slot");
             if (ad.fileName.empty() || ad.fileName.front() == '.' || ad.fileName.find('/') != std::string::npos ||
-                ad.fileName.find("..") != std::string::npos || rc::ovo::SafeCacheName(ad.fileName) != ad.fileName)
+                ad.fileName.find("..") != std::string::npos || !PlainName(ad.fileName))
                 Fail("cache name is not one plain file name");
             const auto path = rc::ovo::CacheFilePath("/data", ad.fileName);
             if (path.parent_path() != "/data") Fail("cache file outside the data directory");
