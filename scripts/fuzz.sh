@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 dir="$root/build-fuzz"
-all_targets=(script_parse touch_stream stat_reply prefs_open settings_load)
+all_targets=(script_parse touch_stream stat_reply prefs_open settings_load ovo_merge ovo_saved)
 
 build=1
 run=1
@@ -117,7 +117,7 @@ for t in "${targets[@]}"; do
 done
 if [ "$failed" = 1 ]; then
   for t in "${targets[@]}"; do
-    [ "$(cat "$dir/logs/$t.status")" = 0 ] || { echo "--- $t"; grep -m1 -A25 -E 'ERROR|runtime error|^touch_stream:|^script_parse:|^stat_reply:|^prefs_open:|^settings_load:' "$dir/logs/$t.log" || tail -30 "$dir/logs/$t.log"; }
+    [ "$(cat "$dir/logs/$t.status")" = 0 ] || { echo "--- $t"; grep -m1 -A25 -E 'ERROR|runtime error|^touch_stream:|^script_parse:|^stat_reply:|^prefs_open:|^settings_load:|^ovo_merge:|^ovo_saved:' "$dir/logs/$t.log" || tail -30 "$dir/logs/$t.log"; }
   done
 fi
 exit $failed

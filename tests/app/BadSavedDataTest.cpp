@@ -1,5 +1,5 @@
-// Whole headless runs over a damaged preferences file or settings file: the game starts, says so
-// in one log line, and keeps whatever can be kept.
+// Whole headless runs over a damaged preferences file, settings file, saved advert state or advert
+// image cache: the game starts, says so in one log line, and keeps whatever can be kept.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,15 +11,19 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "app/FreshProcess.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Texture2D.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/Config.h"
+#include "game/services/crosspromo/OVOData.h"
+#include "packages/LocalServer.h"
 
 namespace rc {
 namespace {
@@ -70,16 +74,7 @@ protected:
 
     // Runs the game headless for a few frames; returns the dump and the warning lines logged.
     json Run(std::vector<std::string>& warnings, std::vector<std::string> extra = {}) {
-        Config::Reset();
-        Application::Reset();
-        Screen::Reset();
-        AudioListener::pause = false;
-        Time::Reset();
-        Input::Reset();
-        SceneManager::Reset();
-        SceneManager::ClearRegistry();
-        Resources::Clear();
-        Settings::Reset();
+        test::FreshProcess();
         const fs::path dump = dir_ / "state.json";
         fs::remove(dump);
         std::vector<std::string> args = {"--headless", "--frames", "3", "--data-dir", data().string(),
@@ -215,6 +210,133 @@ TEST_F(BadSavedData, SettingsFileThatIsNotAJsonObjectLeavesTheDefaults) {
         fs::remove_all(data());
         fs::create_directories(data());
     }
+}
+
+// The saved advert state and the image cache, with the advert server down so that nothing is
+// downloaded over what the run reads back.
+class BadAdvertData : public BadSavedData {
+protected:
+    void SetUp() override {
+        BadSavedData::SetUp();
+        std::ofstream(settings())
+            << json{{"services",
+                     {{"crosspromo",
+                       {{"host", "http://127.0.0.1:" + std::to_string(testing::ClosedPort())}, {"upgradeToHttps", false}}}}}}
+                   .dump();
+    }
+    fs::path settings() const { return dir_ / "settings.json"; }
+    std::vector<std::string> Args() const { return {"--settings", settings().string()}; }
+
+    // A healthy start with this progress and, when given, this saved advert state.
+    std::size_t Baseline(const std::string& advertData) {
+        StoreProgress(advertData);
+        std::vector<std::string> w;
+        Run(w, Args());
+        fs::remove_all(data());
+        fs::create_directories(data());
+        return w.size();
+    }
+    void StoreProgress(const std::string& advertData) {
+        ASSERT_TRUE(PlayerPrefs::Open(store()));
+        PlayerPrefs::SetInt("stars", 7);
+        if (!advertData.empty()) PlayerPrefs::SetString("OVOAdvertData", advertData);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        PlayerPrefs::Close();
+    }
+
+    // Slot 1 of the first document with three cached adverts.
+    static AdvertTree CachedTree() {
+        AdvertTree tree(1);
+        AdSlotData slot{1, {}, 0};
+        for (char c : {'a', 'b', 'c'}) {
+            AdData ad;
+            ad.slotChar = static_cast<char16_t>(c);
+            ad.fileName = std::string("1") + c + ".png";
+            ad.isTextureFileCached = true;
+            ad.isActive = true;
+            ad.newUpdateTime = 10;
+            ad.imgUrl = "http://127.0.0.1:1/uploads/adverts/" + ad.fileName;
+            ad.adUrl = std::string("https://play.example/details?id=com.orvatune.") + c;
+            ad.packageName = std::string("com.orvatune.") + c;
+            slot.advert.push_back(std::move(ad));
+        }
+        tree[0].slotInts.push_back(std::move(slot));
+        return tree;
+    }
+    static std::string Encode(const AdvertTree& tree) {
+        std::string error;
+        std::string text = ovo::EncodeOVOData(tree, error, false);
+        EXPECT_EQ(error, "");
+        return text;
+    }
+    static std::string Png() {
+        Texture2D t(4, 4);
+        t.Fill(Color(0.5f, 0.5f, 0.5f, 1));
+        const auto bytes = t.EncodeToPNG();
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_F(BadAdvertData, SavedAdvertStateThatIsNotOneOfOursIsDroppedWithOneLineAndProgressKept) {
+    const std::size_t baseline = Baseline("");
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string cbor = "\x83\x01\x02\x03";  // a list of numbers, not of files
+    const Case cases[] = {
+        {"not Base64", "this is not base64 at all!"},
+        {"bad length", "QUJD="},
+        {"Base64 of random bytes", ovo::Base64Encode("\x01\xff\x13\x37garbage")},
+        {"Base64 of a CBOR list that is not a tree", ovo::Base64Encode(cbor)},
+        {"Base64 of a tree cut short", Encode(CachedTree()).substr(0, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data());
+        fs::create_directories(data());
+        StoreProgress(c.text);
+        std::vector<std::string> warnings;
+        json s = Run(warnings, Args());
+        ASSERT_TRUE(s.is_object());
+        EXPECT_EQ(s["config"]["STARS"], 7);
+        ASSERT_EQ(warnings.size(), baseline + 1);
+        int mentions = 0;
+        for (const std::string& w : warnings) mentions += w.find("OVOAdvertData") != std::string::npos;
+        EXPECT_EQ(mentions, 1);
+        // Nothing better came from the server: what was saved stays for a later version to judge.
+        EXPECT_EQ(s["prefs"]["OVOAdvertData"], c.text);
+    }
+}
+
+TEST_F(BadAdvertData, CachedImageThatIsNotAnImageIsMarkedForDownloadAndTheRestKept) {
+    const AdvertTree tree = CachedTree();
+    for (const char* f : {"OVO_1a.png", "OVO_1b.png", "OVO_1c.png"}) WriteBytes(data() / f, Png());
+    const std::size_t baseline = Baseline(Encode(tree));
+
+    StoreProgress(Encode(tree));
+    // Every file damaged: whichever advert the rotation loads first fails, and the loading of
+    // that slot stops there until the next refresh.
+    for (const char* f : {"OVO_1a.png", "OVO_1b.png", "OVO_1c.png"})
+        WriteBytes(data() / f, "GIF89a but really just text");
+    std::vector<std::string> warnings;
+    json s = Run(warnings, Args());
+    ASSERT_TRUE(s.is_object());
+    EXPECT_EQ(s["config"]["STARS"], 7);
+    ASSERT_EQ(warnings.size(), baseline + 1);
+    EXPECT_NE(warnings.back().find("OVO_1"), std::string::npos) << warnings.back();
+
+    // The tree is kept; the damaged advert is no longer taken for cached, the others still are.
+    std::string error;
+    const auto saved = ovo::DecodeOVOData(s["prefs"]["OVOAdvertData"].get<std::string>(), error);
+    ASSERT_TRUE(saved) << error;
+    ASSERT_EQ(saved->size(), 1u);
+    ASSERT_EQ((*saved)[0].slotInts.size(), 1u);
+    const auto& ads = (*saved)[0].slotInts[0].advert;
+    ASSERT_EQ(ads.size(), 3u);
+    int cached = 0;
+    for (const AdData& ad : ads) cached += ad.isTextureFileCached;
+    EXPECT_EQ(cached, 2);
 }
 
 }  // namespace

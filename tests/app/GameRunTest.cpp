@@ -10,6 +10,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "app/FreshProcess.h"
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -39,17 +40,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Every run starts from a fresh process's state, as the real executable does.
-    static void FreshProcess() {
-        Config::Reset();
-        Application::Reset();
-        Screen::Reset();
-        AudioListener::pause = false;
-        Time::Reset();
-        Input::Reset();
-        SceneManager::Reset();
-        SceneManager::ClearRegistry();
-        Resources::Clear();
-    }
+    static void FreshProcess() { test::FreshProcess(); }
 
     // Runs the game with these flags plus --headless --data-dir and a dump; returns the dump.
     json Run(std::vector<std::string> args, int* status = nullptr) {

@@ -12,6 +12,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "app/FreshProcess.h"
 #include "engine/core/Application.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
@@ -59,17 +60,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static void FreshProcess() {
-        Config::Reset();
-        Application::Reset();
-        Screen::Reset();
-        AudioListener::pause = false;
-        Time::Reset();
-        Input::Reset();
-        SceneManager::Reset();
-        SceneManager::ClearRegistry();
-        Resources::Clear();
-    }
+    static void FreshProcess() { test::FreshProcess(); }
 
     void TutorialDone() {
         ASSERT_TRUE(PlayerPrefs::Open(dir_ / "data" / "prefs.sqlite"));

@@ -20,6 +20,7 @@
 #include "game/missions/ToolBoard.h"
 #include "game/missions/WinGui.h"
 #include "game/missions/Write.h"
+#include "game/services/crosspromo/OVO_HandlerCanvas.h"
 
 namespace rc {
 
@@ -257,6 +258,12 @@ MissionFlowObjects BuildMissionFlow() {
     ui::Slider* quality = Add<ui::Slider>("SliderQuality", pausePanel, Rect{150, 370, 300, 24});
     quality->onValueChanged.AddListener([pause](float) { pause->onClick_Quality(); });
     pause->sliderQuality = quality;
+    // The publisher's advert beside the buttons: the slot the pause dialog rotates on resume.
+    ui::Image* advertImage = Add<ui::Image>("OVOAdvert", pausePanel, Rect{415, 20, 170, 170});
+    auto* advert = advertImage->gameObject()->AddComponent<OVO_HandlerCanvas>();
+    advert->jsonFileId = 0;
+    advert->adTypeId = 1;
+    advert->adOffset = 0;
 
     // Win and lost buttons call the manager.
     GameObject* winPanel = dialogs->WinUI.get();

@@ -260,9 +260,14 @@ std::optional<AdvertTree> OVO_Manager::DecodeOVOData(const std::string& rawBase6
 bool OVO_Manager::LoadOVOData() {
     const std::string text = PlayerPrefs::GetString("OVOAdvertData");
     if (text.empty()) return false;
-    auto tree = DecodeOVOData(text);
+    std::string error;
+    auto tree = ovo::DecodeOVOData(text, error);
     // A corrupt saved state is reported and then treated as none: the download starts afresh.
-    if (!tree) return false;
+    if (!tree) {
+        ReportError(error);
+        if (!advancedLogging) Log::Warning("cross-promotion: saved OVOAdvertData unreadable, starting afresh (" + error + ")");
+        return false;
+    }
     advertData = std::move(*tree);
     return true;
 }
@@ -535,6 +540,9 @@ Routine OVO_Manager::DownloadAdTexture(int jsonFileId, int wantedSlotInt) {
                     why = "the file is not an image";
                 if (!why.empty()) {
                     ReportError("Failed to load cached file! " + why);
+                    if (!advancedLogging)
+                        Log::Warning("cross-promotion: cached image " + file.filename().string() + " unusable (" + why +
+                                     "), fetched again later");
                     ad->isTextureFileCached = false;
                     SaveOVOData(false);
                     co_return;
