@@ -92,7 +92,7 @@ GameObject* AfterWin(GameObject* parent, const RoutePoint& at) {
 
 // ---- Meetings -------------------------------------------------------------------------------
 
-struct MeetingSpec {
+struct MeetingPlan {
     const char* place;
     const char* msg1 = nullptr;  // null keeps the controller's own
     const char* msg2 = nullptr;
@@ -100,23 +100,23 @@ struct MeetingSpec {
     const char* firstStop = nullptr;  // two-stage meetings: the place of the first stop
 };
 
-GameObject* Meeting(int id, const MeetingSpec& spec) {
+GameObject* Meeting(int id, const MeetingPlan& plan) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
     auto* main = mission->AddComponent<MeetingMain>();
-    if (spec.msg1) main->Msg1 = spec.msg1;
-    if (spec.msg2) main->Msg2 = spec.msg2;
-    const RoutePoint end = DoorOf(spec.place);
+    if (plan.msg1) main->Msg1 = plan.msg1;
+    if (plan.msg2) main->Msg2 = plan.msg2;
+    const RoutePoint end = DoorOf(plan.place);
     main->EndMission = EndMarker(root, end.position, true)->gameObject();
     main->ForcePosHeli = AfterWin(root, end);
-    const RoutePoint look = spec.firstStop ? DoorOf(spec.firstStop) : end;
+    const RoutePoint look = plan.firstStop ? DoorOf(plan.firstStop) : end;
     GameObject *pos = nullptr, *at = nullptr;
     IntroCamera(root, look.position + Vector3{0, 2, 0},
                 look.position - look.direction * 45.0f + RightOf(look.direction) * 20.0f + Vector3{0, 28, 0}, pos, at);
     main->CameraFirstPos = pos;
     main->CameraFirstLook = at;
-    main->Beacon = BeaconRings(root, spec.firstStop ? look.position : end.position);
-    if (spec.firstStop) {
+    main->Beacon = BeaconRings(root, plan.firstStop ? look.position : end.position);
+    if (plan.firstStop) {
         main->Has2Step = true;
         main->FirstBecon = Empty("FirstBeacon", root, look.position);
         main->SecondBeacon = Empty("SecondBeacon", root, end.position);
@@ -128,7 +128,7 @@ GameObject* Meeting(int id, const MeetingSpec& spec) {
         stop->AddComponent<AudioSource>();
         stop->AddComponent<MeetingFirst>();
     }
-    if (spec.hitMan) {
+    if (plan.hitMan) {
         // Freddy waits on the pavement beside the pick-up point.
         const Vector3 side = RightOf(end.direction) * (HalfWidthAt(end.position) + 1.5f);
         GameObject* man = Sensor("HitMan", root, end.position + side + Vector3{0, 1, 0}, {1, 2, 1});
@@ -142,7 +142,7 @@ GameObject* Meeting(int id, const MeetingSpec& spec) {
 
 enum class Slalom { Cones, HighSpeed, Border };
 
-struct SlalomSpec {
+struct SlalomPlan {
     Slalom kind;
     float length;   // metres of course
     float spacing;  // between gates
@@ -156,25 +156,25 @@ Route CourseFrom(const Start& st, float length, float step) {
     return r;
 }
 
-GameObject* SlalomCourse(int id, const SlalomSpec& spec) {
+GameObject* SlalomCourse(int id, const SlalomPlan& plan) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
     auto* main = mission->AddComponent<CheckMain>();
     main->audioStar = mission->GetComponent<AudioSource>();
-    main->HighSpeed = spec.kind == Slalom::HighSpeed;
-    if (spec.begin) main->MsgBegin = spec.begin;
-    if (spec.end) main->MsgEnd = spec.end;
+    main->HighSpeed = plan.kind == Slalom::HighSpeed;
+    if (plan.begin) main->MsgBegin = plan.begin;
+    if (plan.end) main->MsgEnd = plan.end;
     const Start st = StartOf(id);
-    const Route course = CourseFrom(st, spec.length, 2);
+    const Route course = CourseFrom(st, plan.length, 2);
     std::vector<CheckWarn*> gates;
     float along = 40;
     int n = 0;
-    const float total = std::min(spec.length, Length(course) - 40);
-    for (; along <= total; along += spec.spacing, ++n) {
+    const float total = std::min(plan.length, Length(course) - 40);
+    for (; along <= total; along += plan.spacing, ++n) {
         const RoutePoint& p = course[PointAfter(course, along)];
         const float half = HalfWidthAt(p.position);
         const Vector3 right = RightOf(p.direction);
-        if (spec.kind == Slalom::Cones) {
+        if (plan.kind == Slalom::Cones) {
             // Narrow gates swinging from one side of the road to the other, cones on their posts.
             const float swing = std::clamp(half - 3.4f, 0.0f, 2.6f) * (n % 2 == 0 ? 1.0f : -1.0f);
             const float width = 5.5f;
@@ -194,7 +194,7 @@ GameObject* SlalomCourse(int id, const SlalomSpec& spec) {
     }
     Chain(gates);
     main->firstCheck = gates.front();
-    if (spec.kind == Slalom::Border) {
+    if (plan.kind == Slalom::Border) {
         // The grass on both sides of the course, from the start to the last gate.
         for (float d = 10; d <= total + 10; d += 10) {
             const RoutePoint& p = course[PointAfter(course, d)];
@@ -276,7 +276,7 @@ GameObject* Race(int id, float lapLength) {
 
 // ---- Follow the leader ----------------------------------------------------------------------
 
-struct FollowSpec {
+struct FollowPlan {
     const char* destination;
     float speed;  // km/h
     Color paint;
@@ -284,17 +284,17 @@ struct FollowSpec {
     const char* msg2;
 };
 
-GameObject* Follow(int id, const FollowSpec& spec) {
+GameObject* Follow(int id, const FollowPlan& plan) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
     auto* main = mission->AddComponent<FollowCar>();
-    main->Msg1 = spec.msg1;
-    main->Msg2 = spec.msg2;
+    main->Msg1 = plan.msg1;
+    main->Msg2 = plan.msg2;
     // About 70 m of gap before the leader is lost: room for a mistake at a crossing.
     main->DistanceFailed = 46;
     main->waitBegin = 1;
     const Start st = StartOf(id);
-    const RoutePoint goal = DoorOf(spec.destination);
+    const RoutePoint goal = DoorOf(plan.destination);
     const Route path = Resample(RoadPath(st.position, st.heading, goal.position), 3);
     const size_t first = PointAfter(path, 22);
     Route route;
@@ -302,9 +302,9 @@ GameObject* Follow(int id, const FollowSpec& spec) {
     route.push_back(path.back());
     auto* waypoints = Waypoints("LeaderRoute", root, route, 2.5f);
     AICarController* ai = AiCar("Leader", root, Ground(path[first].position + RightOf(path[first].direction) * 2.5f),
-                                path[first].direction, AiCarLook{spec.paint, false});
+                                path[first].direction, AiCarLook{plan.paint, false});
     ai->waypointsContainer = waypoints;
-    ai->originalMaxSpeed = ai->currentMaxSpeed = spec.speed;
+    ai->originalMaxSpeed = ai->currentMaxSpeed = plan.speed;
     ai->nbLap = 1;
     ai->nextWaypointPassRadius = 10;
     ai->CrashIfStoped = false;
