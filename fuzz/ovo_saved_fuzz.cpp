@@ -20,14 +20,7 @@ using rc::AdvertTree;
 
 // What the saved form leaves out: image state lives only in memory.
 AdvertTree AsSaved(AdvertTree tree) {
-    for (auto& file : tree)
-        for (auto& slot : file.slotInts)
-            for (auto& ad : slot.advert) {
-                ad.isDownloading = false;
-                ad.isTextureReady = false;
-                ad.adTextureId = -1;
-                ad.lastUpdated = 0;
-            }
+    rc::ovo::ClearRuntimeState(tree);
     return tree;
 }
 

@@ -69,6 +69,7 @@ bool Game::Init(std::string& error) {
     // exit, which the store has already logged.
     PlayerPrefs::Open(Application::persistentDataPath / "prefs.sqlite");
 
+    Http::SetDefault(&http_);
     runtime_ = std::make_unique<Runtime>();
     if (!options_.headless) OpenFrontEnd();
     inputs_.device = frontEnd_ ? &frontEnd_->input() : nullptr;

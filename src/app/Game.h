@@ -11,6 +11,7 @@
 #include "engine/gui/GUISystem.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptInput.h"
+#include "engine/net/Http.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UIInput.h"
@@ -60,6 +61,8 @@ private:
     ui::UIInputSystem uiInput_;
     GUISystem gui_;
     BothInputs inputs_;
+    // The one HTTP client of the run (services, statistics ping), shared instead of one each.
+    Http http_;
     std::unique_ptr<FrontEnd> frontEnd_;
     std::unique_ptr<RenderSystem> nullRender_;
     std::unique_ptr<AudioSystem> audio_;

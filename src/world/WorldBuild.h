@@ -2,23 +2,22 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
+#include "game/core/Layers.h"
 
 namespace rc::world {
 
 class WorldMap;
 
-// Render layers of the scenery: small props, medium objects (trees), large ones (buildings). The
-// quality levels cull each at its own distance; the chase camera treats 14 and 15 as obstructions.
-inline constexpr int kLayerSmall = 13;
-inline constexpr int kLayerMedium = 14;
-inline constexpr int kLayerLarge = 15;
+// The scenery's layers and tags are the game's (quality culling, camera obstructions), by short names.
+inline constexpr int kLayerSmall = Layers::SmallScenery;
+inline constexpr int kLayerMedium = Layers::MediumScenery;
+inline constexpr int kLayerLarge = Layers::LargeScenery;
 // Trigger volumes of water and of the world's edge.
-inline constexpr int kLayerWater = 4;
+inline constexpr int kLayerWater = Layers::Water;
 // Tag of every drivable road surface collider (ribbons, crossings, bridge decks, pads excluded).
 inline constexpr const char* kRoadTag = "Road";
-// Tags read by the distance show/hide passes.
-inline constexpr const char* kDistanceTag = "DistanceObject";
-inline constexpr const char* kDistanceMiniTag = "DistanceObjectMini";
+inline constexpr const char* kDistanceTag = Layers::DistanceObjectTag;
+inline constexpr const char* kDistanceMiniTag = Layers::DistanceObjectMiniTag;
 
 // Chunks of the height field for drawing, and one height-field collider "Terrain".
 void BuildTerrain(const WorldMap& map, GameObject* root);

@@ -1,13 +1,10 @@
 // Whole headless runs with the cross-promotion server on this machine: the advert reaches the
 // pause dialog, its view is counted, and the next run shows it from the cache with the server gone.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +26,7 @@
 #include "game/core/Config.h"
 #include "game/services/crosspromo/OVO_HandlerCanvas.h"
 #include "game/services/crosspromo/OVO_Manager.h"
+#include "packages/LocalServer.h"
 
 namespace rc {
 namespace {
@@ -36,79 +34,17 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The publisher's server: the document, its images and the analytics collector, requests recorded.
-class PromoServer {
-public:
-    struct Reply {
-        std::string body;
-        std::string type;
-    };
-
-    PromoServer() {
-        std::signal(SIGPIPE, SIG_IGN);
-        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            seen_.push_back({req.path, {req.params.begin(), req.params.end()}});
-            auto it = routes_.find(req.path);
-            if (it == routes_.end()) {
-                res.status = 404;
-                res.set_content("not found", "text/plain");
-                return;
-            }
-            res.status = 200;
-            res.set_content(it->second.body, it->second.type);
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) return;
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // Stopping a server whose loop has not started yet would leave the thread listening.
-        for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The collector's hits with this event category.
+std::vector<std::multimap<std::string, std::string>> Events(const testing::LocalServer& server,
+                                                            const std::string& category) {
+    std::vector<std::multimap<std::string, std::string>> out;
+    for (const auto& s : server.seen()) {
+        if (s.path != "/collect") continue;
+        auto ec = s.params.find("ec");
+        if (ec != s.params.end() && ec->second == category) out.push_back(s.params);
     }
-    ~PromoServer() { Stop(); }
-    PromoServer(const PromoServer&) = delete;
-    PromoServer& operator=(const PromoServer&) = delete;
-
-    bool running() const { return port_ > 0 && server_.is_running(); }
-    void Stop() {
-        if (!thread_.joinable()) return;
-        server_.stop();
-        thread_.join();
-    }
-    void Route(const std::string& path, Reply reply) {
-        std::lock_guard lock(mutex_);
-        routes_[path] = std::move(reply);
-    }
-    std::size_t Count(const std::string& prefix) const {
-        std::lock_guard lock(mutex_);
-        std::size_t n = 0;
-        for (const auto& s : seen_) n += s.path.rfind(prefix, 0) == 0;
-        return n;
-    }
-    // The collector's hits with this event category.
-    std::vector<std::multimap<std::string, std::string>> Events(const std::string& category) const {
-        std::lock_guard lock(mutex_);
-        std::vector<std::multimap<std::string, std::string>> out;
-        for (const auto& s : seen_) {
-            if (s.path != "/collect") continue;
-            auto ec = s.params.find("ec");
-            if (ec != s.params.end() && ec->second == category) out.push_back(s.params);
-        }
-        return out;
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    struct Seen {
-        std::string path;
-        std::multimap<std::string, std::string> params;
-    };
-    httplib::Server server_;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Reply> routes_;
-    std::vector<Seen> seen_;
-    int port_ = -1;
-};
+    return out;
+}
 
 std::string Png(float shade) {
     Texture2D t(8, 8);
@@ -168,15 +104,15 @@ protected:
                         {"adurl", "https://play.example/details?id=" + pkg},
                         {"imgurl", server_.url("/uploads/adverts/" + slotid + ".png")}};
         };
-        server_.Route("/ad/1.json", {json{{"slots",
+        server_.Route("/ad/1.json", {200, json{{"slots",
                                            {entry("1a", "com.orvatune.alpha"), entry("1b", "com.orvatune.beta"),
                                             entry("1c", "com.quillbeegames.gamma"), entry("2a", "com.orvatune.delta")}}}
                                          .dump(),
                                      "application/json"});
         float shade = 0.2f;
         for (const char* id : {"1a", "1b", "1c", "2a"})
-            server_.Route(std::string("/uploads/adverts/") + id + ".png", {Png(shade += 0.15f), "image/png"});
-        server_.Route("/collect", {"", "text/plain"});
+            server_.Route(std::string("/uploads/adverts/") + id + ".png", {200, Png(shade += 0.15f), "image/png"});
+        server_.Route("/collect", {200, "", "text/plain"});
     }
 
     void WriteSettings() {
@@ -216,7 +152,7 @@ protected:
         return in ? json::parse(in, nullptr, false) : json();
     }
 
-    PromoServer server_;
+    testing::LocalServer server_;
     fs::path dir_;
 };
 
@@ -233,9 +169,9 @@ TEST_F(CrossPromoRun, AdvertReachesThePauseDialogAndTheNextRunShowsItFromTheCach
     ASSERT_TRUE(s.is_object());
     EXPECT_EQ(s["config"]["Step"], Config::stepPause);
     EXPECT_EQ(s["objects"]["OVOAdvert"]["activeInHierarchy"], true) << "the pause dialog is not up";
-    EXPECT_EQ(server_.Count("/ad/1.json"), 1u);
+    EXPECT_EQ(server_.countPrefix("/ad/1.json"), 1u);
     for (const char* id : {"1a", "1b", "1c"}) {
-        EXPECT_EQ(server_.Count(std::string("/uploads/adverts/") + id + ".png"), 1u) << id;
+        EXPECT_EQ(server_.countPrefix(std::string("/uploads/adverts/") + id + ".png"), 1u) << id;
         EXPECT_TRUE(fs::exists(data() / (std::string("OVO_") + id + ".png"))) << id;
     }
     ASSERT_TRUE(first.dialogShown);
@@ -243,7 +179,7 @@ TEST_F(CrossPromoRun, AdvertReachesThePauseDialogAndTheNextRunShowsItFromTheCach
     ASSERT_EQ(first.spriteName.rfind("OVO_1", 0), 0u) << first.spriteName;
     EXPECT_EQ(first.packageName.find("com."), 0u) << first.packageName;
     // The view went to the collector with the advert's game as its label.
-    const auto views = server_.Events("OVO Views");
+    const auto views = Events(server_, "OVO Views");
     ASSERT_FALSE(views.empty());
     auto label = views.front().find("el");
     ASSERT_NE(label, views.front().end());
@@ -251,13 +187,13 @@ TEST_F(CrossPromoRun, AdvertReachesThePauseDialogAndTheNextRunShowsItFromTheCach
     EXPECT_FALSE(s["prefs"]["OVOAdvertData"].get<std::string>().empty());
 
     // Second run, the server gone: the saved tree and the cached files are all there is.
-    const std::size_t requests = server_.Count("/");
+    const std::size_t requests = server_.countPrefix("/");
     server_.Stop();
     Seen second;
     json t = Run(second);
     ASSERT_TRUE(t.is_object());
     EXPECT_EQ(t["config"]["Step"], Config::stepPause);
-    EXPECT_EQ(server_.Count("/"), requests);
+    EXPECT_EQ(server_.countPrefix("/"), requests);
     ASSERT_TRUE(second.dialogShown);
     EXPECT_TRUE(second.assigned);
     EXPECT_EQ(second.spriteName.rfind("OVO_1", 0), 0u) << second.spriteName;

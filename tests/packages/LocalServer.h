@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -42,7 +43,10 @@ public:
             res.set_content(reply.body, reply.type);
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) return;
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() before the accept loop runs would be lost and leave the thread in accept for ever.
+        for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LocalServer() { Stop(); }
     LocalServer(const LocalServer&) = delete;
@@ -68,6 +72,14 @@ public:
         for (const auto& s : seen_) n += s.path == path;
         return n;
     }
+    // Requests whose path starts with `prefix` ("/" counts them all).
+    std::size_t countPrefix(const std::string& prefix) const {
+        std::lock_guard lock(mutex_);
+        std::size_t n = 0;
+        for (const auto& s : seen_) n += s.path.rfind(prefix, 0) == 0;
+        return n;
+    }
+    bool running() const { return port_ > 0 && server_.is_running(); }
     int port() const { return port_; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 

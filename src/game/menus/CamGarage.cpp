@@ -235,24 +235,20 @@ void CamGarage::NextCar() {
     PlayClick(audioClic.get());
     if (carStep != 0 || currentCar + 1 >= static_cast<int>(allCars.size())) return;
     const int old = currentCar++;
-    carStep = 2;
-    carCountScale = 0;
-    if (auto& car = allCars[static_cast<size_t>(currentCar)]) {
-        car->SetActive(true);
-        car->transform().setLocalScale(Vector3::zero());
-    }
-    if (currentCar < static_cast<int>(allPoints.size()) && allPoints[static_cast<size_t>(currentCar)])
-        allPoints[static_cast<size_t>(currentCar)]->sprite = pointOn;
-    if (old < static_cast<int>(allPoints.size()) && allPoints[static_cast<size_t>(old)])
-        allPoints[static_cast<size_t>(old)]->sprite = pointOff;
-    updateCarInfo();
+    BeginSwitch(old, 2);
 }
 
 void CamGarage::PreviousCar() {
     PlayClick(audioClic.get());
     if (carStep != 0 || currentCar <= 0) return;
     const int old = currentCar--;
-    carStep = 1;
+    BeginSwitch(old, 1);
+}
+
+// The shown car grows in from nothing while the old one shrinks (UpdateTransition); the page
+// dots follow at once. `step` 2 pages forward, 1 back.
+void CamGarage::BeginSwitch(int old, int step) {
+    carStep = step;
     carCountScale = 0;
     if (auto& car = allCars[static_cast<size_t>(currentCar)]) {
         car->SetActive(true);

@@ -94,6 +94,7 @@ public:
     CarInfo* Info(int index) const;
 
 private:
+    void BeginSwitch(int old, int step);
     void SelectShownCar();
     void HideLocks();
     void SetStarTexts(const std::string& text);

@@ -1,4 +1,5 @@
 #include "engine/net/Http.h"
+#include "packages/LocalServer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -99,22 +100,7 @@ private:
     int port_ = -1;
 };
 
-// A localhost port with nothing listening on it: bound once by us, then released.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof(addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+using rc::testing::ClosedPort;
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -200,7 +186,7 @@ TEST_F(HttpTest, FailuresFinishWithAnError) {
     };
     const std::vector<Case> cases = {
         {"404 keeps its status and body", server.url("/missing"), {}, 404, nullptr},
-        {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", {}, 0, ""},
+        {"connection refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", {}, 0, ""},
         {"connection reset mid-body", server.url("/reset"), {}, 0, ""},
         {"claimed 2 GiB body", server.url("/huge"), {}, 0, "larger than"},
         {"endless chunked body", server.url("/endless"), small, 0, "larger than"},
@@ -247,7 +233,7 @@ TEST_F(HttpTest, GoodDownloadArrivesWhileOthersFail) {
     httpsOnly.requireHttpsRedirects = true;
     Http http;
     std::vector<std::shared_ptr<HttpRequest>> faults = {
-        http.Get("http://127.0.0.1:" + std::to_string(closedPort()) + "/", opts),
+        http.Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", opts),
         http.Get(server.url("/slow"), opts),
         http.Get(server.url("/reset"), opts),
         http.Get(server.url("/huge"), opts),
@@ -299,7 +285,7 @@ TEST_F(HttpTest, OnCompleteFiresOnceFromPoll) {
             EXPECT_EQ(c.status(), 404);
         });
     });
-    auto bad = http.Get("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+    auto bad = http.Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
     bad->onComplete([&](HttpRequest& r) {
         ++failCalls;
         EXPECT_NE(r.error(), "");

@@ -237,9 +237,8 @@ AdvertTree FromJson(const nlohmann::json& doc) {
 
 }  // namespace
 
-std::string EncodeOVOData(const AdvertTree& tree, std::string& error, bool secureUrls) {
-    AdvertTree copy = secureUrls ? DeepCopyAsJsonFileData(tree) : tree;
-    for (auto& file : copy)
+void ClearRuntimeState(AdvertTree& tree) {
+    for (auto& file : tree)
         for (auto& slot : file.slotInts)
             for (auto& ad : slot.advert) {
                 ad.isDownloading = false;
@@ -247,6 +246,11 @@ std::string EncodeOVOData(const AdvertTree& tree, std::string& error, bool secur
                 ad.adTextureId = -1;
                 ad.lastUpdated = 0;
             }
+}
+
+std::string EncodeOVOData(const AdvertTree& tree, std::string& error, bool secureUrls) {
+    AdvertTree copy = secureUrls ? DeepCopyAsJsonFileData(tree) : tree;
+    ClearRuntimeState(copy);
     std::vector<uint8_t> bytes;
     try {
         bytes = nlohmann::json::to_cbor(ToJson(copy));

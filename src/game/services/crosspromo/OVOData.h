@@ -93,6 +93,8 @@ bool Base64Decode(std::string_view text, std::string& out, std::string& error);
 // Saved-state text of a tree: copied with no image in memory, CBOR, Base64. Empty and `error`
 // set ("Encode OVO Fail! ..." or "Corrupt mStream! ...") when it cannot be made. Addresses are
 // saved in their https form unless `secureUrls` is off (a local server without TLS).
+// Clears what lives only in memory (download and texture state), as the saved form leaves it out.
+void ClearRuntimeState(AdvertTree& tree);
 std::string EncodeOVOData(const AdvertTree& tree, std::string& error, bool secureUrls = true);
 // The tree back from a saved-state text; empty and `error` set ("Corrupt OVO Data! ..." or
 // "Decode Fail! ...") when the text is not one of ours.
