@@ -43,7 +43,14 @@ std::string UsageText() {
            "  --dump-state FILE      write the game state as JSON at exit\n"
            "  --screenshot FILE      save the last frame as a PNG (with --frames or --seconds)\n"
            "  --settings FILE        settings file (default settings.json in the data directory)\n"
-           "  --autopilot            let the autopilot drive the player's car\n"
+           "  --autopilot            let the autopilot drive the player's car through the missions\n"
+           "                         not yet won (in the FreeFlight world)\n"
+           "  --mission N            the autopilot plays mission N (repeat for several)\n"
+           "  --all-missions         the autopilot plays the twenty missions in order\n"
+           "  --report FILE          autopilot report: FILE.json and FILE.md (default\n"
+           "                         autopilot-report in the data directory)\n"
+           "  --record FILE          save the run's input (with its seed and version) at exit\n"
+           "  --replay FILE          play a recorded run back, frame for frame\n"
            "  --log-level L          error, warning (default), info or debug\n"
            "  --help                 show this text\n";
 }
@@ -71,6 +78,25 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.fullscreen = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--all-missions") {
+            o.autopilot = true;
+            o.missions.clear();
+            for (int id = 1; id <= 20; ++id) o.missions.push_back(id);
+        } else if (a == "--mission") {
+            int n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 1 || n > 20)
+                return fail("--mission needs a mission number from 1 to 20, got '" + v + "'");
+            o.autopilot = true;
+            o.missions.push_back(n);
+        } else if (a == "--report") {
+            if (!value(v) || v.empty()) return fail("--report needs a file");
+            o.report = v;
+        } else if (a == "--record") {
+            if (!value(v) || v.empty()) return fail("--record needs a file");
+            o.record = v;
+        } else if (a == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay needs a file");
+            o.replay = v;
         } else if (a == "--data-dir") {
             if (!value(v) || v.empty()) return fail("--data-dir needs a directory");
             o.dataDir = v;
@@ -129,6 +155,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (o.frames && o.seconds) return fail("--frames and --seconds cannot be used together");
+    if (!o.replay.empty() && (o.autopilot || !o.script.empty()))
+        return fail("--replay plays recorded input: leave out --autopilot, --mission and --script");
+    if (!o.replay.empty() && !o.record.empty()) return fail("--replay and --record cannot be used together");
     if (!o.screenshot.empty() && o.headless) return fail("--screenshot needs the window: leave out --headless");
     if (!o.screenshot.empty() && !o.frames && !o.seconds) return fail("--screenshot needs --frames or --seconds");
     return r;

@@ -27,6 +27,10 @@ struct Options {
     std::string logLevel = "warning";
     bool fullscreen = false;
     bool autopilot = false;
+    std::vector<int> missions;           // --mission N (repeatable) or --all-missions: 1..20
+    std::filesystem::path report;        // autopilot report, without extension
+    std::filesystem::path record;        // write the run's input here at exit
+    std::filesystem::path replay;        // play a recorded run back
     bool help = false;
 };
 

@@ -1,6 +1,8 @@
 #include "app/Game.h"
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -15,11 +17,15 @@
 #include "engine/core/Time.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/UI.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "world/World.h"
 
 namespace rc {
 
 namespace {
+
+constexpr const char* kVersion = RC_VERSION;
+constexpr const char* kReplayFormat = "ridgecrawl-replay";
 
 // Set from a signal handler: the main loop finishes its frame, saves and leaves.
 volatile std::sig_atomic_t gStopSignal = 0;
@@ -37,6 +43,7 @@ bool Game::Init(std::string& error) {
     Log::ParseLevel(options_.logLevel, level);
     Log::SetLevel(level);
 
+    if (!options_.replay.empty() && !LoadReplay(error)) return false;
     if (!options_.script.empty()) {
         auto script = Script::Load(options_.script.string(), error);
         if (!script) return false;
@@ -60,6 +67,8 @@ bool Game::Init(std::string& error) {
     Random::InitState(options_.seed);
 
     RegisterWorld();
+    // The missions are played in the world.
+    if (options_.autopilot) options_.scene = "FreeFlight";
     if (!SceneManager::Exists(options_.scene)) {
         error = "unknown scene '" + options_.scene + "' (Menu, Garage or FreeFlight)";
         return false;
@@ -74,6 +83,11 @@ bool Game::Init(std::string& error) {
     if (!options_.headless) OpenFrontEnd();
     inputs_.device = frontEnd_ ? &frontEnd_->input() : nullptr;
     inputs_.script = script_.get();
+    if (options_.autopilot) StartAutopilot();
+    if (!options_.record.empty()) {
+        recorder_ = std::make_unique<RecordingSink>(Input::sink(), recorded_);
+        inputs_.recording = recorder_.get();
+    }
     input_.SetBackend(&inputs_);
     runtime_->AddSystem(&input_);
     runtime_->AddSystem(&uiInput_);
@@ -92,6 +106,7 @@ bool Game::Init(std::string& error) {
     runtime_->AddSystem(&gui_);
     audio_ = std::make_unique<AudioSystem>(frontEnd_ ? AudioBackendKind::Device : AudioBackendKind::Null);
     runtime_->AddSystem(audio_.get());
+    Application::fixedRandomSeed = options_.headless || options_.autopilot || !options_.record.empty() || !options_.replay.empty();
     SceneManager::LoadSceneNow(options_.scene);
 
     std::signal(SIGINT, OnStopSignal);
@@ -116,6 +131,94 @@ void Game::OpenFrontEnd() {
     if (options_.dumpState.empty()) options_.dumpState = "-";
 }
 
+void Game::StartAutopilot() {
+    autopilot::Options ao;
+    ao.missions = options_.missions;
+    if (ao.missions.empty()) {
+        // On its own, the autopilot plays what the player has not won yet.
+        for (int id = 1; id <= 20; ++id)
+            if (PlayerPrefs::GetInt("mission_" + std::to_string(id), 0) == 0) ao.missions.push_back(id);
+    }
+    ao.report = options_.report.empty() ? Application::persistentDataPath / "autopilot-report" : options_.report;
+    autopilot_ = std::make_unique<autopilot::Autopilot>(std::move(ao), AutopilotRoads(), this);
+    inputs_.autopilot = autopilot_.get();
+}
+
+bool Game::LoadReplay(std::string& error) {
+    const std::string path = options_.replay.string();
+    std::ifstream in(options_.replay, std::ios::binary);
+    std::ostringstream text;
+    if (!(in && text << in.rdbuf())) {
+        error = path + ": cannot read the replay";
+        return false;
+    }
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || doc.value("format", "") != kReplayFormat) {
+        error = path + ": not a replay file";
+        return false;
+    }
+    const std::string version = doc.value("version", "");
+    if (version != kVersion) {
+        error = path + ": recorded by version " + (version.empty() ? "unknown" : version) + ", this is version " +
+                kVersion + "; replays play back only on the version that recorded them";
+        return false;
+    }
+    try {
+        options_.seed = doc.at("seed").get<uint64_t>();
+        options_.dt = doc.at("dt").get<double>();
+        options_.scene = doc.at("scene").get<std::string>();
+        options_.platform = doc.at("platform").get<std::string>();
+        options_.screenWidth = doc.at("screen").at(0).get<int>();
+        options_.screenHeight = doc.at("screen").at(1).get<int>();
+        if (doc.contains("dpi")) options_.dpi = doc.at("dpi").get<float>();
+        options_.frames = doc.at("frames").get<long>();
+        options_.seconds.reset();
+        if (doc.contains("frame_steps")) replaySteps_ = doc.at("frame_steps").get<std::vector<double>>();
+    } catch (const nlohmann::json::exception& e) {
+        error = path + ": bad replay header: " + e.what();
+        return false;
+    }
+    if (!(options_.dt > 0 && options_.dt <= 1) || *options_.frames < 0 ||
+        (!replaySteps_.empty() && replaySteps_.size() != static_cast<size_t>(*options_.frames))) {
+        error = path + ": bad replay header";
+        return false;
+    }
+    auto script = Script::FromJson(doc.value("events", nlohmann::json::array()), error);
+    if (!script) {
+        error = path + ": " + error;
+        return false;
+    }
+    script_ = std::make_unique<ScriptInput>(std::move(*script), this);
+    return true;
+}
+
+void Game::SaveRecording() {
+    if (options_.record.empty() || !runtime_) return;
+    nlohmann::json doc{{"format", kReplayFormat},
+                       {"version", kVersion},
+                       {"seed", options_.seed},
+                       {"dt", options_.dt},
+                       {"scene", options_.scene},
+                       {"platform", options_.platform},
+                       {"screen", {options_.screenWidth, options_.screenHeight}},
+                       {"frames", runtime_->frameCount()},
+                       {"events", Script{recorded_}.ToJson()}};
+    if (options_.dpi) doc["dpi"] = *options_.dpi;
+    if (frontEnd_) doc["frame_steps"] = frameSteps_;
+    const std::filesystem::path tmp = options_.record.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << doc.dump() << "\n";
+        if (!out) {
+            Log::Error("cannot write the recording " + options_.record.string());
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, options_.record, ec);
+    if (ec) Log::Error("cannot write the recording " + options_.record.string() + ": " + ec.message());
+}
+
 bool Game::LimitReached() const {
     if (options_.frames) return runtime_->frameCount() >= *options_.frames;
     // A frame clock summed from 1/30 s steps falls a hair short of the exact total.
@@ -127,8 +230,17 @@ int Game::Run() {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!quit_ && !gStopSignal && !Application::quitRequested && !LimitReached()) {
-        if (!frontEnd_) {
-            runtime_->Frame(static_cast<float>(options_.dt));
+        if (!frontEnd_ || !options_.replay.empty()) {
+            // Headless and in replays the frame time is fixed (or the recorded one), so runs repeat
+            // exactly; a replay in a window is still paced to real time below.
+            const size_t frame = static_cast<size_t>(runtime_->frameCount());
+            const double dt = frame < replaySteps_.size() ? replaySteps_[frame] : options_.dt;
+            runtime_->Frame(static_cast<float>(dt));
+            if (frontEnd_) {
+                std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt)));
+                last = Clock::now();
+                frontEnd_->Present();
+            }
             continue;
         }
         // Real time on the desktop, held to the target frame rate.
@@ -140,6 +252,7 @@ int Game::Run() {
         const auto now = Clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        if (!options_.record.empty()) frameSteps_.push_back(dt);
         runtime_->Frame(dt);
         if (!options_.screenshot.empty() && LimitReached()) {
             std::string error;
@@ -160,6 +273,8 @@ void Game::Shutdown() {
     shutDown_ = true;
     runtime_->ApplicationQuit();
     PlayerPrefs::Save();
+    SaveRecording();
+    if (autopilot_) autopilot_->WriteReport();
     if (!options_.dumpState.empty()) OnDump(options_.dumpState.string());
     physics_.reset();
     runtime_.reset();
@@ -168,7 +283,24 @@ void Game::Shutdown() {
     PlayerPrefs::Close();
 }
 
+void Game::OnCommand(std::string_view name, int arg) {
+    if (recorder_) {
+        ScriptEvent ev;
+        ev.action = ScriptEvent::Action::Command;
+        ev.name = std::string(name);
+        ev.arg = arg;
+        recorder_->Record(std::move(ev));
+    }
+    if (!autopilot::RunCommand(name, arg)) Log::Warning("command '" + std::string(name) + "' did nothing here");
+}
+
 void Game::OnClick(std::string_view name) {
+    if (recorder_) {
+        ScriptEvent ev;
+        ev.action = ScriptEvent::Action::Click;
+        ev.name = std::string(name);
+        recorder_->Record(std::move(ev));
+    }
     if (ui::Button* b = ui::UISystem::FindButton(name)) {
         b->Press();
         return;
@@ -177,6 +309,12 @@ void Game::OnClick(std::string_view name) {
 }
 
 void Game::OnPause(bool paused) {
+    if (recorder_) {
+        ScriptEvent ev;
+        ev.action = ScriptEvent::Action::Pause;
+        ev.down = paused;
+        recorder_->Record(std::move(ev));
+    }
     Application::isPaused = paused;
     runtime_->ApplicationPause(paused);
 }

@@ -9,12 +9,14 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
 #include "engine/gui/GUISystem.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptInput.h"
 #include "engine/net/Http.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UIInput.h"
+#include "game/autopilot/Autopilot.h"
 
 namespace rc {
 
@@ -37,18 +39,30 @@ public:
     void OnPause(bool paused) override;
     void OnDump(std::string_view path) override;
     void OnQuit() override;
+    void OnCommand(std::string_view name, int arg) override;
 
 private:
     // A script drives the game while the window's own events (close, resize) still arrive.
+    // The autopilot drives after both, and a recording hears all three.
     class BothInputs final : public InputBackend {
     public:
         InputBackend* device = nullptr;
         InputBackend* script = nullptr;
+        InputBackend* autopilot = nullptr;
+        RecordingSink* recording = nullptr;
         void Pump(double unscaledTime, InputSink& sink) override {
-            if (device) device->Pump(unscaledTime, sink);
-            if (script) script->Pump(unscaledTime, sink);
+            InputSink& to = recording ? *recording : sink;
+            if (recording) recording->SetTime(unscaledTime);
+            if (device) device->Pump(unscaledTime, to);
+            if (script) script->Pump(unscaledTime, to);
+            if (autopilot) autopilot->Pump(unscaledTime, to);
         }
     };
+
+    // Reads a recorded run into the options and the script; false with a message when refused.
+    bool LoadReplay(std::string& error);
+    void StartAutopilot();
+    void SaveRecording();
 
     bool LimitReached() const;
     void OpenFrontEnd();
@@ -67,6 +81,13 @@ private:
     std::unique_ptr<RenderSystem> nullRender_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<ScriptInput> script_;
+    std::unique_ptr<autopilot::Autopilot> autopilot_;
+    // Recording: every input event and non-input action, and each frame's time step.
+    std::vector<ScriptEvent> recorded_;
+    std::unique_ptr<RecordingSink> recorder_;
+    std::vector<double> frameSteps_;
+    // Replaying a run recorded with a window: the frames' own time steps.
+    std::vector<double> replaySteps_;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<PhysicsWorld> physics_;
     bool quit_ = false;

@@ -1,5 +1,7 @@
 #include "world/World.h"
 
+#include "world/LaneGraph.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
@@ -21,6 +23,20 @@ void RegisterWorld() {
     world::RegisterMissionTemplates();
     world::RegisterScenes();
     world::RegisterMinimap();
+}
+
+}  // namespace rc
+
+namespace rc {
+
+autopilot::RoadNetwork AutopilotRoads() {
+    const world::LaneGraph& g = world::LaneGraph::Get();
+    autopilot::RoadNetwork net;
+    net.nodes.reserve(g.nodes.size());
+    for (const world::LaneNode& n : g.nodes) net.nodes.push_back({n.position, n.outgoing});
+    net.lanes.reserve(g.lanes.size());
+    for (const world::Lane& l : g.lanes) net.lanes.push_back({l.from, l.to, l.length, l.laneOffset, l.speedLimit});
+    return net;
 }
 
 }  // namespace rc

@@ -37,6 +37,10 @@ struct Application {
     static inline bool quitRequested = false;
     static void Quit() { quitRequested = true; }
 
+    // The run keeps the random seed it started with (headless runs, recordings, replays): nothing
+    // may reseed the generator from the clock, or runs would not repeat.
+    static inline bool fixedRandomSeed = false;
+
     static void Reset() {
         platform = RuntimePlatform::Desktop;
         isEditor = false;
@@ -46,6 +50,7 @@ struct Application {
         openedURLs.clear();
         urlOpener = nullptr;
         quitRequested = false;
+        fixedRandomSeed = false;
     }
 };
 

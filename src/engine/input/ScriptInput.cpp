@@ -14,7 +14,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kActions[] = {"key", "touch", "accel", "mouse", "click", "pause", "dump", "quit"};
+constexpr std::string_view kActions[] = {"key",  "touch", "accel", "mouse", "click",
+                                         "pause", "dump", "quit", "axis", "command"};
 
 struct PhaseName {
     std::string_view name;
@@ -76,7 +77,7 @@ public:
         if (!at->is_number() || !std::isfinite(at->get<double>()) || at->get<double>() < 0)
             return "'at' must be a number of seconds, 0 or more";
         ev.at = at->get<double>();
-        if (action.empty()) return "no action (one of key, touch, accel, mouse, click, pause, dump, quit)";
+        if (action.empty()) return "no action (one of key, touch, accel, mouse, click, pause, dump, quit, axis, command)";
         if (action != "key" && e_.contains("down")) return "'down' belongs to key events";
 
         const json& v = e_.at(std::string(action));
@@ -91,6 +92,8 @@ public:
             ev.name = v.get<std::string>();
             return {};
         }
+        if (action == "axis") return ReadAxis(v, ev);
+        if (action == "command") return ReadCommand(v, ev);
         if (action == "pause") {
             ev.action = ScriptEvent::Action::Pause;
             if (!v.is_boolean()) return "'pause' must be true or false";
@@ -164,6 +167,35 @@ private:
         return ReadPosition(v, "touch", ev.position);
     }
 
+    static std::string ReadAxis(const json& v, ScriptEvent& ev) {
+        ev.action = ScriptEvent::Action::Axis;
+        if (!v.is_object()) return "'axis' must be an object";
+        if (std::string err = CheckFields(v, "axis", {"name", "value"}); !err.empty()) return err;
+        const auto name = v.find("name");
+        if (name == v.end() || !name->is_string() || name->get_ref<const std::string&>().empty() ||
+            name->get_ref<const std::string&>().size() > Input::kMaxAxisNameLength)
+            return "axis 'name' must be a non-empty string of at most 31 characters";
+        ev.name = name->get<std::string>();
+        const auto value = v.find("value");
+        if (value == v.end() || !AsFloat(*value, ev.value) || ev.value < -1 || ev.value > 1)
+            return "axis 'value' must be a number from -1 to 1";
+        return {};
+    }
+
+    static std::string ReadCommand(const json& v, ScriptEvent& ev) {
+        ev.action = ScriptEvent::Action::Command;
+        if (!v.is_object()) return "'command' must be an object";
+        if (std::string err = CheckFields(v, "command", {"name", "arg"}); !err.empty()) return err;
+        const auto name = v.find("name");
+        if (name == v.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
+            return "command 'name' must be a non-empty string";
+        ev.name = name->get<std::string>();
+        const auto arg = v.find("arg");
+        if (arg != v.end() && !AsInt(*arg, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), ev.arg))
+            return "command 'arg' must be a whole number";
+        return {};
+    }
+
     static std::string ReadAccel(const json& v, ScriptEvent& ev) {
         ev.action = ScriptEvent::Action::Accel;
         if (!v.is_array() || v.size() != 3) return "'accel' must be an array of 3 numbers";
@@ -204,6 +236,10 @@ std::optional<Script> Script::Parse(std::string_view text, std::string& error) {
         error = std::string("script syntax error: ") + e.what();
         return std::nullopt;
     }
+    return FromJson(doc, error);
+}
+
+std::optional<Script> Script::FromJson(const json& doc, std::string& error) {
     if (!doc.is_array()) {
         error = "script must be a JSON array of events";
         return std::nullopt;
@@ -226,6 +262,46 @@ std::optional<Script> Script::Parse(std::string_view text, std::string& error) {
         script.events.push_back(std::move(ev));
     }
     return script;
+}
+
+json ToJson(const ScriptEvent& ev) {
+    json j{{"at", ev.at}};
+    switch (ev.action) {
+        case ScriptEvent::Action::Key:
+            j["key"] = std::string(KeyName(ev.key));
+            j["down"] = ev.down;
+            break;
+        case ScriptEvent::Action::Touch: {
+            std::string_view phase = "began";
+            for (const PhaseName& p : kPhases)
+                if (p.phase == ev.phase) phase = p.name;
+            j["touch"] = {{"id", ev.touchId}, {"phase", phase}, {"x", ev.position.x}, {"y", ev.position.y}};
+            break;
+        }
+        case ScriptEvent::Action::Accel:
+            j["accel"] = {ev.acceleration.x, ev.acceleration.y, ev.acceleration.z};
+            break;
+        case ScriptEvent::Action::Mouse:
+            j["mouse"] = {{"x", ev.position.x}, {"y", ev.position.y}};
+            if (ev.button >= 0) {
+                j["mouse"]["button"] = ev.button;
+                j["mouse"]["down"] = ev.down;
+            }
+            break;
+        case ScriptEvent::Action::Click: j["click"] = ev.name; break;
+        case ScriptEvent::Action::Pause: j["pause"] = ev.down; break;
+        case ScriptEvent::Action::Dump: j["dump"] = ev.name; break;
+        case ScriptEvent::Action::Quit: j["quit"] = true; break;
+        case ScriptEvent::Action::Axis: j["axis"] = {{"name", ev.name}, {"value", ev.value}}; break;
+        case ScriptEvent::Action::Command: j["command"] = {{"name", ev.name}, {"arg", ev.arg}}; break;
+    }
+    return j;
+}
+
+json Script::ToJson() const {
+    json out = json::array();
+    for (const ScriptEvent& ev : events) out.push_back(rc::ToJson(ev));
+    return out;
 }
 
 std::optional<Script> Script::Load(const std::string& path, std::string& error) {
@@ -263,6 +339,10 @@ void ScriptInput::Pump(double unscaledTime, InputSink& sink) {
                 break;
             case ScriptEvent::Action::Dump:
                 if (handler_) handler_->OnDump(ev.name);
+                break;
+            case ScriptEvent::Action::Axis: sink.SetVirtualAxis(ev.name, ev.value); break;
+            case ScriptEvent::Action::Command:
+                if (handler_) handler_->OnCommand(ev.name, ev.arg);
                 break;
             case ScriptEvent::Action::Quit:
                 next_ = script_.events.size();

@@ -10,11 +10,13 @@
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace rc {
 
 // One timed event of a script. Only the fields of its action are meaningful.
 struct ScriptEvent {
-    enum class Action { Key, Touch, Accel, Mouse, Click, Pause, Dump, Quit };
+    enum class Action { Key, Touch, Accel, Mouse, Click, Pause, Dump, Quit, Axis, Command };
 
     double at = 0;  // seconds of unscaled time since start
     Action action = Action::Quit;
@@ -25,8 +27,13 @@ struct ScriptEvent {
     Vector2 position;                        // Touch, Mouse
     int button = -1;                         // Mouse: 0..2, or -1 for a move without a button
     Vector3 acceleration;                    // Accel, in g
-    std::string name;                        // Click: button name; Dump: file path
+    std::string name;                        // Click: button name; Dump: file path; Axis, Command: name
+    float value = 0;                         // Axis: -1..1
+    int arg = 0;                             // Command
 };
+
+// The event as the script format writes it; Script::Parse reads it back to an equal event.
+nlohmann::json ToJson(const ScriptEvent& ev);
 
 // A parsed script. Events are in the order written; their times never decrease.
 struct Script {
@@ -37,6 +44,9 @@ struct Script {
     static std::optional<Script> Parse(std::string_view json, std::string& error);
     // Parse over a file's contents; errors are prefixed with the path.
     static std::optional<Script> Load(const std::string& path, std::string& error);
+    // Parses an already-read JSON array (a recording holds its events this way).
+    static std::optional<Script> FromJson(const nlohmann::json& doc, std::string& error);
+    nlohmann::json ToJson() const;
 };
 
 // Receives the actions that are not input: the application clicks a named button, pauses,
@@ -48,6 +58,12 @@ public:
     virtual void OnPause(bool paused) = 0;
     virtual void OnDump(std::string_view path) = 0;
     virtual void OnQuit() = 0;
+    // A named game command with a whole-number argument (e.g. respawning at a mission marker);
+    // handlers that know no commands ignore them.
+    virtual void OnCommand(std::string_view name, int arg) {
+        (void)name;
+        (void)arg;
+    }
 };
 
 // Replays a script. Each Pump delivers, in order, every event whose time has come: input actions

@@ -72,7 +72,7 @@ std::unique_ptr<analytics::Tracker> GoogleAnalytics::MakeTracker(const std::stri
 void GoogleAnalytics::Awake() {
     if (Instance) return;
     Instance = this;
-    if (seedRandomFromClock) Random::InitState(static_cast<uint32_t>(LocalTicks() & 0xFFFFFFFFu));
+    if (seedRandomFromClock && !Application::fixedRandomSeed) Random::InitState(static_cast<uint32_t>(LocalTicks() & 0xFFFFFFFFu));
     if (!PlayerPrefs::HasKey("DeviceID")) {
         PlayerPrefs::SetString("DeviceID", std::to_string(Random::Range(INT_MIN, INT_MAX)));
         PlayerPrefs::Save();

@@ -1,0 +1,162 @@
+#include "game/autopilot/Driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/autopilot/RoadNetwork.h"
+
+namespace rc::autopilot {
+
+namespace {
+
+// Below this speed with the throttle down, the car is not getting anywhere.
+constexpr float kStuckSpeed = 0.8f;
+constexpr float kStuckTime = 1.6f;
+constexpr float kReverseTime = 1.4f;
+
+Vector3 FlatDir(const Vector3& v) {
+    const Vector3 f{v.x, 0, v.z};
+    return f.normalized();
+}
+
+float FlatDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
+
+}  // namespace
+
+void Driver::SetPath(std::vector<Vector3> path) {
+    path_ = std::move(path);
+    segment_ = 0;
+    along_ = 0;
+}
+
+void Driver::ResetRecovery() {
+    stuckFor_ = 0;
+    reverseLeft_ = 0;
+    recoveries_ = 0;
+}
+
+void Driver::Advance(const Vector3& at) {
+    // Look a few segments ahead of the current one for the nearest; never step back, so a path
+    // that passes near itself is still driven in order.
+    float best = 1e30f;
+    size_t bestSeg = segment_;
+    float bestAlong = 0;
+    for (size_t s = segment_; s + 1 < path_.size() && s < segment_ + 12; ++s) {
+        const Vector3 a = path_[s], b = path_[s + 1];
+        const Vector3 ab{b.x - a.x, 0, b.z - a.z};
+        const float len2 = ab.x * ab.x + ab.z * ab.z;
+        float t = len2 > 1e-6f ? FlatDot(at - a, ab) / len2 : 0.0f;
+        t = std::clamp(t, 0.0f, 1.0f);
+        const Vector3 p = a + (b - a) * t;
+        const float d = Flat(p, at);
+        if (d < best - 0.01f) {
+            best = d;
+            bestSeg = s;
+            bestAlong = t * std::sqrt(len2);
+        }
+    }
+    segment_ = bestSeg;
+    along_ = bestAlong;
+    offPath_ = path_.size() >= 2 ? best : 0.0f;
+    remaining_ = -along_;
+    for (size_t s = segment_; s + 1 < path_.size(); ++s) remaining_ += Flat(path_[s], path_[s + 1]);
+    remaining_ = std::max(remaining_, 0.0f);
+}
+
+Vector3 Driver::LookAhead(float distance) const {
+    float left = distance + along_;
+    for (size_t s = segment_; s + 1 < path_.size(); ++s) {
+        const float len = Flat(path_[s], path_[s + 1]);
+        if (left <= len && len > 1e-4f) return path_[s] + (path_[s + 1] - path_[s]) * (left / len);
+        left -= len;
+    }
+    if (path_.size() < 2) return path_.empty() ? Vector3{} : path_.back();
+    // Past the end: carry on the way the last segment points.
+    const Vector3 dir = FlatDir(path_.back() - path_[path_.size() - 2]);
+    return path_.back() + dir * std::max(left, 0.0f);
+}
+
+float Driver::SpeedFor(const std::vector<Vector3>& path, size_t from, const Vector3& at, const DriveStyle& style) {
+    float allowed = style.maxSpeed;
+    float s = 0;
+    Vector3 prev = at;
+    for (size_t i = from + 1; i < path.size() && s < 220.0f; ++i) {
+        s += Flat(prev, path[i]);
+        prev = path[i];
+        float v = style.maxSpeed;
+        if (i + 1 < path.size()) {
+            // Corner speed from the turn at this point over the shorter of its two segments.
+            const Vector3 d1 = FlatDir(path[i] - path[i - 1]), d2 = FlatDir(path[i + 1] - path[i]);
+            const float cosA = std::clamp(FlatDot(d1, d2), -1.0f, 1.0f);
+            const float angle = std::acos(cosA);
+            if (angle > 0.02f) {
+                const float span = std::max(std::min(Flat(path[i], path[i - 1]), Flat(path[i + 1], path[i])), 4.0f);
+                const float radius = span / angle;
+                v = std::sqrt(style.cornerGrip * radius);
+            }
+        } else if (!style.keepEndSpeed) {
+            v = style.endSpeed;
+        }
+        allowed = std::min(allowed, std::sqrt(v * v + 2.0f * style.braking * s));
+    }
+    return std::max(allowed, 0.0f);
+}
+
+DriveCommand Driver::Step(const CarView& car, const DriveStyle& style, float dt) {
+    DriveCommand cmd;
+    if (path_.size() < 2) {
+        cmd.throttle = car.speed > 0.5f ? -1.0f : 0.0f;
+        return cmd;
+    }
+    Advance(car.position);
+
+    // Getting unstuck: back off with the wheels turned the other way, then try again.
+    if (reverseLeft_ > 0) {
+        reverseLeft_ -= dt;
+        cmd.throttle = -1;
+        cmd.steer = -lastSteer_;
+        if (reverseLeft_ <= 0) stuckFor_ = 0;
+        return cmd;
+    }
+
+    const float speed = car.speed;
+    const float lookDist = std::clamp(5.0f + 0.55f * std::fabs(speed), 6.0f, 32.0f);
+    const Vector3 target = LookAhead(lookDist);
+    const Vector3 fwd = FlatDir(car.forward);
+    const Vector3 right{fwd.z, 0, -fwd.x};
+    const Vector3 to = target - car.position;
+    const float lateral = FlatDot(to, right), longitudinal = FlatDot(to, fwd);
+    const float angle = std::atan2(lateral, longitudinal);  // radians, right positive
+    float steer = std::clamp(angle * 2.2f, -1.0f, 1.0f);
+
+    float wanted = SpeedFor(path_, segment_, car.position, style);
+    // A target behind the car: turn round slowly instead of racing away from it.
+    if (std::fabs(angle) > 1.6f) wanted = std::min(wanted, 6.0f);
+    else if (std::fabs(angle) > 0.8f) wanted = std::min(wanted, 10.0f);
+
+    if (speed < -0.5f) {
+        cmd.throttle = 1;  // rolling backwards: brake, then drive on
+    } else if (speed < wanted - 0.6f) {
+        cmd.throttle = 1;
+    } else if (speed > wanted + 1.2f) {
+        cmd.throttle = -1;
+    }
+    // Nearly stopped at the end of the path: hold the car instead of creeping into reverse.
+    if (wanted < 0.5f && speed < 1.0f) cmd.throttle = 0, cmd.handbrake = true;
+    cmd.steer = steer;
+    lastSteer_ = steer;
+
+    const bool tryingToMove = cmd.throttle > 0 && wanted > 2.0f;
+    if (tryingToMove && std::fabs(speed) < kStuckSpeed)
+        stuckFor_ += dt;
+    else
+        stuckFor_ = std::max(0.0f, stuckFor_ - dt);
+    if (stuckFor_ > kStuckTime) {
+        reverseLeft_ = kReverseTime + 0.4f * static_cast<float>(recoveries_ % 3);
+        ++recoveries_;
+        if (std::fabs(lastSteer_) < 0.3f) lastSteer_ = (recoveries_ % 2) ? 0.8f : -0.8f;
+    }
+    return cmd;
+}
+
+}  // namespace rc::autopilot

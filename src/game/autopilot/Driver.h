@@ -1,0 +1,70 @@
+// Path following for the autopilot: steering, speed, and getting unstuck, in the player's commands.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace rc::autopilot {
+
+// What the driver sees of its car.
+struct CarView {
+    Vector3 position;
+    Vector3 forward;   // unit
+    Vector3 up;        // unit
+    Vector3 velocity;  // m/s
+    float speed = 0;   // along forward, m/s (negative in reverse)
+};
+
+// What a player's controls give: throttle -1 (brake, then reverse), 0 or +1; steering -1..1
+// (right positive); the handbrake.
+struct DriveCommand {
+    float throttle = 0;
+    float steer = 0;
+    bool handbrake = false;
+};
+
+// How to drive the current path.
+struct DriveStyle {
+    float maxSpeed = 25;      // m/s
+    float endSpeed = 0;       // m/s wanted at the last point
+    float cornerGrip = 6.0f;  // m/s² of sideways grip used to pick corner speeds
+    float braking = 5.0f;     // m/s² of deceleration planned for
+    bool keepEndSpeed = false;  // do not slow at the path's end (a moving target lies beyond it)
+};
+
+class Driver {
+public:
+    // A new path (the car's own position first is fine). The progress along it restarts.
+    void SetPath(std::vector<Vector3> path);
+    const std::vector<Vector3>& path() const { return path_; }
+    // One frame of driving along the path.
+    DriveCommand Step(const CarView& car, const DriveStyle& style, float dt);
+    // Distance from the car to the path's nearest segment, as of the last Step.
+    float offPath() const { return offPath_; }
+    // Path length still ahead of the car, as of the last Step.
+    float remaining() const { return remaining_; }
+    // Whether the last Step was getting the car unstuck rather than following the path.
+    bool recovering() const { return reverseLeft_ > 0; }
+    // Forget the stuck timers (after the car was placed somewhere new).
+    void ResetRecovery();
+
+    // The speed allowed now for a path ahead of the car, from its corners and its end.
+    static float SpeedFor(const std::vector<Vector3>& path, size_t from, const Vector3& at, const DriveStyle& style);
+
+private:
+    void Advance(const Vector3& at);
+    Vector3 LookAhead(float distance) const;
+
+    std::vector<Vector3> path_;
+    size_t segment_ = 0;  // the car is along path_[segment_] -> path_[segment_ + 1]
+    float along_ = 0;     // metres along that segment
+    float offPath_ = 0;
+    float remaining_ = 0;
+    float stuckFor_ = 0;
+    float reverseLeft_ = 0;
+    float lastSteer_ = 0;
+    int recoveries_ = 0;
+};
+
+}  // namespace rc::autopilot

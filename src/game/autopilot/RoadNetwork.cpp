@@ -1,0 +1,112 @@
+#include "game/autopilot/RoadNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <queue>
+
+namespace rc::autopilot {
+
+float Flat(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+int RoadNetwork::Nearest(const Vector3& p, const Vector3* heading) const {
+    int best = -1;
+    float bestCost = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Vector3& n = nodes[i].position;
+        float cost = Flat(n, p);
+        if (heading && cost > 4.0f) {
+            const float ahead = (n.x - p.x) * heading->x + (n.z - p.z) * heading->z;
+            if (ahead < 0) cost += 40.0f;  // turning round costs about this much road
+        }
+        if (nodes[i].out.empty()) cost += 1000.0f;  // a node nothing leaves is no start
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+Vector3 RoadNetwork::LanePoint(const Lane& lane, bool atEnd) const {
+    const Vector3& a = nodes[static_cast<size_t>(lane.from)].position;
+    const Vector3& b = nodes[static_cast<size_t>(lane.to)].position;
+    Vector3 dir{b.x - a.x, 0, b.z - a.z};
+    const float len = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+    if (len > 1e-3f) dir = dir * (1.0f / len);
+    const Vector3 right{dir.z, 0, -dir.x};
+    return (atEnd ? b : a) + right * lane.offset;
+}
+
+std::vector<Vector3> RoadNetwork::Route(const Vector3& from, const Vector3& heading, const Vector3& to) const {
+    const float direct = Flat(from, to);
+    const int start = Nearest(from, &heading);
+    const int goal = Nearest(to);
+    if (start < 0 || goal < 0 || start == goal) return {from, to};
+    // Going by road only pays when the roads are nearer than the target itself.
+    if (Flat(nodes[static_cast<size_t>(start)].position, from) > direct ||
+        Flat(nodes[static_cast<size_t>(goal)].position, to) > direct)
+        return {from, to};
+
+    // A* by length with the straight-line distance as the estimate.
+    const size_t n = nodes.size();
+    std::vector<float> cost(n, std::numeric_limits<float>::max());
+    std::vector<int> via(n, -1);  // lane that reached the node
+    using Item = std::pair<float, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    cost[static_cast<size_t>(start)] = 0;
+    const Vector3& goalPos = nodes[static_cast<size_t>(goal)].position;
+    open.push({Flat(nodes[static_cast<size_t>(start)].position, goalPos), start});
+    while (!open.empty()) {
+        const auto [f, u] = open.top();
+        open.pop();
+        if (u == goal) break;
+        const size_t uu = static_cast<size_t>(u);
+        if (f - Flat(nodes[uu].position, goalPos) > cost[uu] + 1e-3f) continue;  // stale entry
+        for (int li : nodes[uu].out) {
+            const Lane& lane = lanes[static_cast<size_t>(li)];
+            const size_t v = static_cast<size_t>(lane.to);
+            const float c = cost[uu] + std::max(lane.length, 0.1f);
+            if (c < cost[v]) {
+                cost[v] = c;
+                via[v] = li;
+                open.push({c + Flat(nodes[v].position, goalPos), lane.to});
+            }
+        }
+    }
+    if (via[static_cast<size_t>(goal)] < 0) return {from, to};
+
+    std::vector<int> chain;
+    for (int at = goal; at != start;) {
+        const int li = via[static_cast<size_t>(at)];
+        chain.push_back(li);
+        at = lanes[static_cast<size_t>(li)].from;
+    }
+    std::reverse(chain.begin(), chain.end());
+
+    std::vector<Vector3> out{from};
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const Lane& lane = lanes[static_cast<size_t>(chain[i])];
+        const Vector3 a = LanePoint(lane, false);
+        // At a node between two lanes, the middle of their two lane points rounds the corner.
+        if (i == 0)
+            out.push_back(a);
+        else
+            out.back() = (out.back() + a) * 0.5f;
+        out.push_back(LanePoint(lane, true));
+    }
+    // Skip the first lane points when the car is already past them.
+    while (out.size() > 3) {
+        const Vector3 d1 = out[1] - from, seg = out[2] - out[1];
+        if (d1.x * seg.x + d1.z * seg.z >= 0 || Flat(out[1], from) > 25.0f) break;
+        out.erase(out.begin() + 1);
+    }
+    out.push_back(to);
+    return out;
+}
+
+}  // namespace rc::autopilot

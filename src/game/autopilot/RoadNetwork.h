@@ -1,0 +1,40 @@
+// The road network as the autopilot plans on it: lane points and the lanes between them.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace rc::autopilot {
+
+// A directed graph of lanes; the world fills it from its own road data.
+struct RoadNetwork {
+    struct Node {
+        Vector3 position;       // on the road's centre line
+        std::vector<int> out;   // lanes leaving here
+    };
+    struct Lane {
+        int from = 0, to = 0;
+        float length = 0;
+        float offset = 3;       // metres right of the centre line, the side cars drive on
+        float speedLimit = 50;  // km/h
+    };
+    std::vector<Node> nodes;
+    std::vector<Lane> lanes;
+
+    bool empty() const { return nodes.empty(); }
+    // The node nearest to `p`; with a heading, nodes behind the car count as farther away, so a
+    // route starts the way the car already points. -1 when the network is empty.
+    int Nearest(const Vector3& p, const Vector3* heading = nullptr) const;
+    // Points along the right-hand lanes from the node nearest `from` to the node nearest `to`
+    // (shortest by length), starting with `from` and ending with `to`. Just the two points when
+    // there is no route or the target is closer than the road.
+    std::vector<Vector3> Route(const Vector3& from, const Vector3& heading, const Vector3& to) const;
+    // The right-hand lane point of `lane` at its start or end.
+    Vector3 LanePoint(const Lane& lane, bool atEnd) const;
+};
+
+// Horizontal distance.
+float Flat(const Vector3& a, const Vector3& b);
+
+}  // namespace rc::autopilot
