@@ -1,3 +1,4 @@
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "ControllerScene.h"
@@ -177,6 +178,12 @@ protected:
 TEST_F(Copter, NoDistanceCountsInTheFirstThreeSeconds) {
     Build();
     EXPECT_EQ(write->msgTopLeft, "Try to follow the copter!");
+    EXPECT_TRUE(write->isInstruction);
+    EXPECT_FALSE(Gauge("Try to follow the copter!")) << "the briefing box hides the objective and the gauges";
+    CloseMessage();
+    EXPECT_TRUE(Gauge("Try to follow the copter!"));
+    EXPECT_TRUE(Gauge("Distance : -- m"));
+    EXPECT_TRUE(Gauge("Max Distance : -- m"));
     heli->transform().setPosition({0, 20, 200});
     Run(2.9f);
     EXPECT_FALSE(Lost());
@@ -184,6 +191,45 @@ TEST_F(Copter, NoDistanceCountsInTheFirstThreeSeconds) {
     Run(0.2f);
     EXPECT_TRUE(Lost());
     EXPECT_EQ(Reason(), "You have been outrun...");
+}
+
+// The HUD label drawn with exactly this text, or null.
+const nlohmann::json* HudLabel(const nlohmann::json& all, const std::string& text) {
+    for (const auto& c : all)
+        if (c["text"] == text) return &c;
+    return nullptr;
+}
+
+// Mission 9 turns the distance orange from 35 and red from 50; the largest gap stays white.
+TEST_F(Copter, GaugeLinesShowTheDistanceAndTheLargestDistance) {
+    Build();
+    Run(3.1f);
+    CloseMessage();
+    heli->transform().setPosition({0, 20, 60});  // 60 / 1.5
+    Frame();
+    heli->transform().setPosition({0, 20, 54});  // 54 / 1.5
+    Frame();
+    EXPECT_FLOAT_EQ(main->currentDistance(), 36);
+    EXPECT_FLOAT_EQ(main->largestDistance(), 40);
+    const nlohmann::json hud = GUI::ToJson();
+    const nlohmann::json* now = HudLabel(hud, "Distance : 36.0 m");
+    const nlohmann::json* most = HudLabel(hud, "Max Distance : 40.0 m");
+    ASSERT_TRUE(now && most);
+    EXPECT_NEAR((*now)["color"][1].get<float>(), 0.46f, 1e-4f) << "orange from 35";
+    EXPECT_EQ((*most)["color"][1].get<float>(), 1.0f);
+    heli->transform().setPosition({0, 20, 72.9f});  // floored to 72, / 1.5
+    Frame();
+    const nlohmann::json far = GUI::ToJson();
+    now = HudLabel(far, "Distance : 48.0 m");
+    ASSERT_TRUE(now);
+    EXPECT_NEAR((*now)["color"][1].get<float>(), 0.46f, 1e-4f);
+    heli->transform().setPosition({0, 20, 75});  // 50: red
+    Frame();
+    const nlohmann::json red = GUI::ToJson();
+    now = HudLabel(red, "Distance : 50.0 m");
+    ASSERT_TRUE(now);
+    EXPECT_NEAR((*now)["color"][1].get<float>(), 0.18f, 1e-4f);
+    EXPECT_TRUE(HudLabel(red, "Max Distance : 50.0 m"));
 }
 
 TEST_F(Copter, BranchesAtRandomLandsRatesAndWinsTwoSecondsLater) {
