@@ -51,6 +51,10 @@ std::string UsageText() {
            "                         autopilot-report in the data directory)\n"
            "  --record FILE          save the run's input (with its seed and version) at exit\n"
            "  --replay FILE          play a recorded run back, frame for frame\n"
+           "  --soak S               the autopilot plays the twenty missions over and over for S\n"
+           "                         simulated seconds (for endurance runs)\n"
+           "  --stats FILE           write memory, object, timed-call and routine counts as CSV\n"
+           "                         every simulated minute\n"
            "  --log-level L          error, warning (default), info or debug\n"
            "  --help                 show this text\n";
 }
@@ -88,6 +92,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 return fail("--mission needs a mission number from 1 to 20, got '" + v + "'");
             o.autopilot = true;
             o.missions.push_back(n);
+        } else if (a == "--soak") {
+            double sec = 0;
+            if (!value(v) || !ParseNumber(v, sec) || !std::isfinite(sec) || sec <= 0)
+                return fail("--soak needs a number of simulated seconds > 0, got '" + v + "'");
+            o.soak = sec;
+            o.autopilot = true;
+            if (o.missions.empty())
+                for (int id = 1; id <= 20; ++id) o.missions.push_back(id);
+        } else if (a == "--stats") {
+            if (!value(v) || v.empty()) return fail("--stats needs a file");
+            o.stats = v;
         } else if (a == "--report") {
             if (!value(v) || v.empty()) return fail("--report needs a file");
             o.report = v;

@@ -31,6 +31,8 @@ struct Options {
     std::filesystem::path report;        // autopilot report, without extension
     std::filesystem::path record;        // write the run's input here at exit
     std::filesystem::path replay;        // play a recorded run back
+    double soak = 0;                     // autopilot: play the missions again and again for this long
+    std::filesystem::path stats;         // write resource figures as CSV every simulated minute
     bool help = false;
 };
 

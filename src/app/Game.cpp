@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 #include <system_error>
 
 #include "app/StateDump.h"
@@ -84,6 +85,15 @@ bool Game::Init(std::string& error) {
     inputs_.device = frontEnd_ ? &frontEnd_->input() : nullptr;
     inputs_.script = script_.get();
     if (options_.autopilot) StartAutopilot();
+    if (!options_.stats.empty()) {
+        stats_ = std::make_unique<std::ofstream>(options_.stats, std::ios::trunc);
+        if (!*stats_) {
+            error = options_.stats.string() + ": cannot write the statistics";
+            return false;
+        }
+        *stats_ << "simulated_s,wall_s,rss_kb,objects,components,timed_calls,routines,frames\n";
+        statsStart_ = std::chrono::steady_clock::now();
+    }
     if (!options_.record.empty()) {
         recorder_ = std::make_unique<RecordingSink>(Input::sink(), recorded_);
         inputs_.recording = recorder_.get();
@@ -139,6 +149,8 @@ void Game::StartAutopilot() {
         for (int id = 1; id <= 20; ++id)
             if (PlayerPrefs::GetInt("mission_" + std::to_string(id), 0) == 0) ao.missions.push_back(id);
     }
+    ao.playUntil = options_.soak;
+    if (options_.soak > 0 && !options_.frames && !options_.seconds) options_.seconds = options_.soak;
     ao.report = options_.report.empty() ? Application::persistentDataPath / "autopilot-report" : options_.report;
     autopilot_ = std::make_unique<autopilot::Autopilot>(std::move(ao), AutopilotRoads(), this);
     inputs_.autopilot = autopilot_.get();
@@ -219,6 +231,21 @@ void Game::SaveRecording() {
     if (ec) Log::Error("cannot write the recording " + options_.record.string() + ": " + ec.message());
 }
 
+// Resident memory from the kernel's view of this process, in kB (0 where there is no /proc).
+static long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void Game::WriteStats() {
+    *stats_ << Time::unscaledTimeD << ',' << std::chrono::duration<double>(std::chrono::steady_clock::now() - statsStart_).count() << ','
+            << ResidentKb() << ',' << runtime_->objects().size() << ',' << runtime_->componentCount() << ','
+            << runtime_->invokeCount() << ',' << runtime_->routineCount() << ',' << runtime_->frameCount() << '\n';
+    stats_->flush();
+}
+
 bool Game::LimitReached() const {
     if (options_.frames) return runtime_->frameCount() >= *options_.frames;
     // A frame clock summed from 1/30 s steps falls a hair short of the exact total.
@@ -230,6 +257,10 @@ int Game::Run() {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!quit_ && !gStopSignal && !Application::quitRequested && !LimitReached()) {
+        if (stats_ && Time::unscaledTimeD >= nextStats_) {
+            WriteStats();
+            nextStats_ += 60.0;
+        }
         if (!frontEnd_ || !options_.replay.empty()) {
             // Headless and in replays the frame time is fixed (or the recorded one), so runs repeat
             // exactly; a replay in a window is still paced to real time below.

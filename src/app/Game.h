@@ -1,6 +1,8 @@
 // The game process: sets the engine up from the command line, runs frames, shuts down cleanly.
 #pragma once
 
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -63,6 +65,7 @@ private:
     bool LoadReplay(std::string& error);
     void StartAutopilot();
     void SaveRecording();
+    void WriteStats();
 
     bool LimitReached() const;
     void OpenFrontEnd();
@@ -88,6 +91,9 @@ private:
     std::vector<double> frameSteps_;
     // Replaying a run recorded with a window: the frames' own time steps.
     std::vector<double> replaySteps_;
+    std::unique_ptr<std::ofstream> stats_;
+    double nextStats_ = 0;
+    std::chrono::steady_clock::time_point statsStart_;
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<PhysicsWorld> physics_;
     bool quit_ = false;

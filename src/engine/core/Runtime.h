@@ -93,6 +93,9 @@ public:
     void AddInvoke(Component* owner, std::function<void()> fn, float delay, float repeat);
     void CancelInvokes(Component* owner);
     bool HasInvokes(const Component* owner) const;
+    // Pending timed calls and running routines, for soak checks.
+    size_t invokeCount() const { return invokes_.size(); }
+    size_t routineCount() const { return routines_.size(); }
     void AddRoutine(Component* owner, Routine r);
     void StopRoutines(Component* owner);
 

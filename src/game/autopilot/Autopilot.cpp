@@ -194,6 +194,8 @@ void Autopilot::Finish(const std::string& result, double now) {
               " stars after " + std::to_string(r.attempts) + " attempts");
     WriteReport();
     ++next_;
+    // A soak run goes round the list again until its time is up.
+    if (next_ >= options_.missions.size() && options_.playUntil > 0 && now < options_.playUntil) next_ = 0;
     StartNext();
     if (current_ == 0) {
         phase_ = Phase::Finished;

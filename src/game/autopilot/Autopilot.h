@@ -21,6 +21,7 @@ struct Options {
     int attempts = 3;               // tries per mission before it counts as lost
     double timeLimit = 600;         // simulated seconds per attempt
     bool quitWhenDone = true;
+    double playUntil = 0;           // > 0: start the list again until this much simulated time has passed
 };
 
 struct MissionResult {
