@@ -254,6 +254,9 @@ protected:
         rt.AddSystem(&input);
     }
     void TearDown() override {
+        // The input system goes before the runtime that calls it.
+        rt.RemoveSystem(&input);
+        Input::Reset();
         Config::Reset();
         PhysicsFixture::TearDown();
     }
