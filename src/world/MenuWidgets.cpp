@@ -86,7 +86,8 @@ void FitToScreen::Layout() {
         pageRects_.push_back(e ? e->rect : Rect{});
     }
     for (size_t i = 0; i < pages.size(); ++i)
-        if (ui::Element* e = pages[i].get()) e->rect = Rect{pageRects_[i].x + dx, pageRects_[i].y + dy, pageRects_[i].width, pageRects_[i].height};
+        if (ui::Element* e = pages[i].get())
+            e->rect = Rect{pageRects_[i].x + dx, pageRects_[i].y + dy, pageRects_[i].width, pageRects_[i].height};
 }
 
 TexturePtr Gradient(const Color& top, const Color& bottom, int height) {

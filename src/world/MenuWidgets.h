@@ -7,8 +7,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Object.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/core/Texture2D.h"
 #include "engine/ui/UI.h"
 

@@ -13,13 +13,13 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/WheelCollider.h"
 #include "engine/physics/PhysicsFixture.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/render/Flare.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/ai/AICarController.h"
 #include "game/core/Config.h"
 #include "game/menus/CarInfo.h"
-#include "game/ai/AICarController.h"
 #include "game/missions/Gyrophare.h"
 #include "game/vehicle/CarPhysics.h"
 #include "game/vehicle/SimpleCarPhysic.h"
@@ -281,16 +281,14 @@ TEST_F(ComputerCars, MissionCarsWearTheirModelAndPaintAndThePoliceFlashes) {
         const char* name;
         missions::AiCarLook look;
         int model;
-    } cases[] = {{"Racer1", {Color{0.1f, 0.3f, 0.9f, 1}, false}, 6},
-                 {"Racer2", {Color{0.1f, 0.7f, 0.2f, 1}, false}, 5},
-                 {"Racer3", {Color{0.95f, 0.75f, 0.1f, 1}, false}, 8},
-                 {"Target", {Color{0.85f, 0.05f, 0.05f, 1}, false}, 5},
-                 {"Leader", {Color{0.08f, 0.08f, 0.08f, 1}, false}, 2},
-                 {"Police", {Color::white(), true}, kPoliceModel}};
+    } cases[] = {
+        {"Racer1", {Color{0.1f, 0.3f, 0.9f, 1}, false}, 6},    {"Racer2", {Color{0.1f, 0.7f, 0.2f, 1}, false}, 5},
+        {"Racer3", {Color{0.95f, 0.75f, 0.1f, 1}, false}, 8},  {"Target", {Color{0.85f, 0.05f, 0.05f, 1}, false}, 5},
+        {"Leader", {Color{0.08f, 0.08f, 0.08f, 1}, false}, 2}, {"Police", {Color::white(), true}, kPoliceModel}};
     std::vector<AICarController*> cars;
     for (const auto& c : cases) {
-        AICarController* ai = missions::AiCar(c.name, root, {0, 0, 10.0f * static_cast<float>(cars.size())},
-                                              Vector3::forward(), c.look);
+        AICarController* ai =
+            missions::AiCar(c.name, root, {0, 0, 10.0f * static_cast<float>(cars.size())}, Vector3::forward(), c.look);
         cars.push_back(ai);
         GameObject* car = ai->gameObject();
         GameObject* body = ChildNamed(car, "Body");
@@ -307,7 +305,8 @@ TEST_F(ComputerCars, MissionCarsWearTheirModelAndPaintAndThePoliceFlashes) {
         EXPECT_EQ(wheels.size(), 4u) << c.name;
         auto* physics = car->GetComponent<SimpleCarPhysic>();
         ASSERT_EQ(physics->brakeLigths.size(), 2u) << c.name;
-        for (const auto& light : physics->brakeLigths) EXPECT_EQ(light->transform().parent(), &body->transform()) << c.name;
+        for (const auto& light : physics->brakeLigths)
+            EXPECT_EQ(light->transform().parent(), &body->transform()) << c.name;
         EXPECT_EQ(CarBeacons(body) != nullptr, c.look.police) << c.name;
     }
 

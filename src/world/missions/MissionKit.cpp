@@ -148,9 +148,12 @@ AICarController* AiCar(const std::string& name, GameObject* parent, const Vector
     // The look: the patrol car for the police, the sporty models for racers, a muscle car for the
     // getaway, a sedan for the cars to follow, in the paint the mission chose.
     int model = 2;
-    if (look.police) model = kPoliceModel;
-    else if (name.rfind("Racer", 0) == 0) model = std::array{6, 5, 8}[static_cast<size_t>(name.back() - '1') % 3];
-    else if (name == "Target") model = 5;
+    if (look.police)
+        model = kPoliceModel;
+    else if (name.rfind("Racer", 0) == 0)
+        model = std::array{6, 5, 8}[static_cast<size_t>(name.back() - '1') % 3];
+    else if (name == "Target")
+        model = 5;
     const ComputerCarBody drawn = BuildComputerCarBody(model, root, look.paint);
     const Vector3 mounts[4] = {{-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f}, {0.8f, -0.1f, -1.3f}};
     for (int i = 0; i < 4; ++i) {

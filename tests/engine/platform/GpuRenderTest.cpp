@@ -144,7 +144,9 @@ TEST_P(GpuRenderTest, FirstFrameOfInterfaceAloneIsDrawn) {
     ASSERT_NE(gl, nullptr) << error;
     const int W = Screen::width, H = Screen::height;
     const uint32_t green = PackColor({0.1f, 0.9f, 0.2f, 1});
-    const OverlayVertex quad[4] = {{{100, 50}, {0, 1}, green}, {{300, 50}, {1, 1}, green}, {{300, 150}, {1, 0}, green},
+    const OverlayVertex quad[4] = {{{100, 50}, {0, 1}, green},
+                                   {{300, 50}, {1, 1}, green},
+                                   {{300, 150}, {1, 0}, green},
                                    {{100, 150}, {0, 0}, green}};
     const OverlayBatch batch{0, 1, nullptr, false};
     gl->BeginFrame(W, H);

@@ -114,8 +114,10 @@ TEST_F(Minimap, BothViewsPlaceAWorldPointWhereThePictureShowsIt) {
         ASSERT_NE(arrow, nullptr);
         const Rect& r = picture->rect;
         const float x = car->transform().position().x, z = car->transform().position().z;
-        EXPECT_NEAR(arrow->rect.x + arrow->rect.width / 2, r.x + (0.5f - x / 3400) * r.width, 1e-2f) << c.x << "," << c.z;
-        EXPECT_NEAR(arrow->rect.y + arrow->rect.height / 2, r.y + (0.5f + z / 3400) * r.height, 1e-2f) << c.x << "," << c.z;
+        EXPECT_NEAR(arrow->rect.x + arrow->rect.width / 2, r.x + (0.5f - x / 3400) * r.width, 1e-2f)
+            << c.x << "," << c.z;
+        EXPECT_NEAR(arrow->rect.y + arrow->rect.height / 2, r.y + (0.5f + z / 3400) * r.height, 1e-2f)
+            << c.x << "," << c.z;
     }
     // Marker 1 at x = 100 (no crowding offset): its icon is centred on its own pixel too.
     const Vector2 icon = map->MarkerIcon(1, 100, 0);
