@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct Parts {
     MeshPtr paint = std::make_shared<Mesh>();
     MeshPtr trim = std::make_shared<Mesh>();
     MeshPtr lamps = std::make_shared<Mesh>();
+    Vector3 tailLamp;  // centre of the right taillight's face
+    Vector2 tailSize;  // its width and height
 };
 
 // A flat polygon (convex, 3 or 4 corners in order) facing away from the `outward` side: the winding
@@ -242,6 +245,8 @@ void Ends(Parts& p, const Chassis& c, float rearZ, float frontZ, float bumperY, 
     const float x = c.halfWidth - lampHalfWidth - 0.06f;
     Pair(*p.lamps, {x, headY, frontZ + 0.005f}, {2 * lampHalfWidth, lampHeight, 0.06f}, kHead);
     Pair(*p.lamps, {x, tailY, rearZ - 0.005f}, {2 * lampHalfWidth, lampHeight, 0.06f}, kTail);
+    p.tailLamp = {x, tailY, rearZ - 0.035f};
+    p.tailSize = {2 * lampHalfWidth, lampHeight};
     Pair(*p.lamps, {c.halfWidth - 0.04f, headY, frontZ - 0.02f}, {0.06f, lampHeight * 0.8f, 0.1f}, kIndicator);
 }
 
@@ -402,7 +407,7 @@ void Supercar(Parts& p, const Chassis& c) {
 
 using Builder = void (*)(Parts&, const Chassis&);
 constexpr std::array<Builder, kCarCount> kBuilders = {Hatchback, Sedan, Pickup, OffRoader, Muscle, Sports, Police, Supercar};
-constexpr int kPoliceCar = 7;
+constexpr int kPoliceCar = kPoliceModel;
 
 // Built on first use and shared by every instance of the car.
 const Parts& PartsOf(int number) {
@@ -495,6 +500,57 @@ Vector3 CarWheelRest(int number, int wheel) {
     return {(wheel % 2 == 0 ? -1.0f : 1.0f) * c.halfTrack, c.wheelY, (wheel < 2 ? 1.0f : -1.0f) * c.halfWheelbase};
 }
 
+CarLamp CarTailLamp(int number) {
+    const Parts& p = PartsOf(number);
+    return {p.tailLamp, p.tailSize};
+}
+
 Gyrophare* CarBeacons(GameObject* body) { return body ? body->GetComponentInChildren<Gyrophare>() : nullptr; }
+
+ComputerCarBody BuildComputerCarBody(int number, GameObject* parent, const Color& paint) {
+    ComputerCarBody out;
+    out.body = BuildCarBody(number, parent);
+    out.body->GetComponent<MeshRenderer>()->material.color = paint;
+    out.beacons = CarBeacons(out.body);
+    for (int i = 0; i < 4; ++i) {
+        GameObject* mount = GameObject::Create(std::string("WheelModel") + std::to_string(i), parent);
+        mount->setLayer(parent->layer());
+        mount->transform().setLocalPosition(CarWheelRest(number, i));
+        BuildCarWheel(number, mount);
+    }
+    // A lit lamp: a brighter red pane just behind each taillight.
+    static const MeshPtr pane = [] {
+        auto m = std::make_shared<Mesh>();
+        Box(*m, {}, {1, 1, 1}, {1, 0.15f, 0.1f, 1});
+        return m;
+    }();
+    const CarLamp tail = CarTailLamp(number);
+    for (int i = 0; i < 2; ++i) {
+        GameObject* light = MeshPart(i == 0 ? "BrakeLightLeft" : "BrakeLightRight", out.body, pane, false);
+        light->transform().setLocalPosition({(i == 0 ? -1.0f : 1.0f) * tail.centre.x, tail.centre.y, tail.centre.z});
+        light->transform().setLocalScale({tail.size.x + 0.02f, tail.size.y + 0.02f, 0.02f});
+        light->SetActive(false);
+        out.brakeLights[i] = light;
+    }
+    return out;
+}
+
+int TrafficModel(int n) {
+    // Town cars first and most often; the sporty ones now and then.
+    static constexpr int kMix[] = {1, 2, 3, 1, 2, 4, 5, 1, 2, 3, 6, 2, 1, 4, 8};
+    constexpr int count = static_cast<int>(std::size(kMix));
+    return kMix[((n % count) + count) % count];
+}
+
+Color TrafficPaint(int n) {
+    static constexpr Color kPalette[] = {
+        {0.82f, 0.82f, 0.84f, 1}, {0.12f, 0.12f, 0.14f, 1}, {0.55f, 0.57f, 0.6f, 1},  {0.62f, 0.08f, 0.07f, 1},
+        {0.1f, 0.22f, 0.5f, 1},   {0.85f, 0.8f, 0.62f, 1},  {0.16f, 0.36f, 0.22f, 1}, {0.9f, 0.55f, 0.12f, 1},
+        {0.35f, 0.55f, 0.75f, 1}, {0.45f, 0.28f, 0.18f, 1}, {0.95f, 0.95f, 0.95f, 1},
+    };
+    constexpr int count = static_cast<int>(std::size(kPalette));
+    // A stride prime to the palette's length, so model and colour do not repeat together.
+    return kPalette[((n * 4) % count + count) % count];
+}
 
 }  // namespace rc::world

@@ -17,6 +17,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/missions/Gyrophare.h"
 #include "game/vehicle/CarPhysics.h"
+#include "packages/traffic/TrafficCar.h"
 #include "packages/vehicle/CarController.h"
 
 namespace rc::world {
@@ -180,6 +181,13 @@ CarRatings RateCar(const CarTuning& t) {
     const float launch = std::min(push, t.tyreGrip * 9.81f * share);
     const float acc = 0.7f * bar(launch, 4, 10) + 0.3f * bar(t.engineTorque / t.mass, 0.10f, 0.35f);
     return {std::round(100 * acc), std::round(100 * bar(t.maxspeed, 100, 190)), std::round(100 * bar(t.tyreGrip, 0.85f, 1.15f))};
+}
+
+TrafficCar* BuildTrafficCar(GameObject* container, int layer) {
+    const int n = container ? static_cast<int>(container->transform().childCount()) : 0;
+    TrafficCar* car = TrafficCar::Build(container, layer);
+    BuildComputerCarBody(TrafficModel(n), car->gameObject(), TrafficPaint(n));
+    return car;
 }
 
 void RegisterCars() {

@@ -3,6 +3,11 @@
 
 #include "packages/vehicle/CarController.h"
 
+namespace rc {
+class GameObject;
+class TrafficCar;
+}  // namespace rc
+
 namespace rc::world {
 
 // Number of cars the garage offers; "car/Car" + 1..kCarCount are registered.
@@ -40,5 +45,10 @@ struct CarRatings {
 CarRatings RateCar(const CarTuning& t);
 
 void RegisterCars();
+
+// A traffic car for TrafficSpawner::carFactory: the traffic package's car (its colliders and
+// driving untouched) wearing a CarModels body, the model and paint changing from one car of
+// `container` to the next.
+TrafficCar* BuildTrafficCar(GameObject* container, int layer = 0);
 
 }  // namespace rc::world

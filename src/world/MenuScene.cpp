@@ -156,8 +156,19 @@ void BuildMenuScene() {
     menu->uiLoading = pLoading;
 
     GameObject* pAds = w::Panel("uiAds", pages, {0, 0, 800, 480}, {0, 0, 0, 0.85f});
-    w::Label("AdsText", pAds, {200, 210, 400, 60}, "", 24);
+    GameObject* adsText = w::Label("AdsText", pAds, {200, 210, 400, 60}, "", 24)->gameObject();
     menu->uiAds = pAds;
+
+    // Screens wider (or taller) than the reference: the backdrop and the advert's dimming cover the
+    // whole screen, the pages stand in its middle.
+    auto* fitBack = canvas->AddComponent<w::FitToScreen>();
+    fitBack->backdrops.emplace_back(menu->background.get());
+    fitBack->Layout();
+    auto* fitPages = pages->AddComponent<w::FitToScreen>();
+    fitPages->backdrops.emplace_back(pAds->GetComponent<ui::Element>());
+    for (GameObject* page : {pMenu, pOption, pAbout, pPub, pLoading, adsText})
+        fitPages->pages.emplace_back(page->GetComponent<ui::Element>());
+    fitPages->Layout();
 }
 
 }  // namespace rc::world

@@ -1,6 +1,9 @@
 #include "world/MenuWidgets.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "engine/core/Application.h"
 
 namespace rc::world::widgets {
 
@@ -59,6 +62,32 @@ ui::Image* Picture(const std::string& name, GameObject* parent, const Rect& rect
     img->sprite = sprite;
     img->color = tint;
     return img;
+}
+
+void FitToScreen::Update() {
+    if (Screen::width != width_ || Screen::height != height_) Layout();
+}
+
+void FitToScreen::Layout() {
+    width_ = Screen::width;
+    height_ = Screen::height;
+    const ui::Canvas* canvas = GetComponent<ui::Canvas>();
+    if (!canvas || width_ <= 0 || height_ <= 0) return;
+    const float scale = canvas->ScaleFactor();
+    const Vector2 ref = canvas->referenceResolution;
+    // The screen in reference units, and the room beyond the reference layout on each side.
+    const float w = static_cast<float>(width_) / scale, h = static_cast<float>(height_) / scale;
+    const float dx = std::max(0.0f, (w - ref.x) / 2), dy = std::max(0.0f, (h - ref.y) / 2);
+    for (const Ref<ui::Element>& b : backdrops)
+        if (ui::Element* e = b.get()) e->rect = Rect{0, 0, std::max(w, ref.x), std::max(h, ref.y)};
+    // Pages added since the last layout keep the rect they were built with as their reference.
+    while (pageRects_.size() < pages.size()) {
+        const ui::Element* e = pages[pageRects_.size()].get();
+        pageRects_.push_back(e ? e->rect : Rect{});
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (ui::Element* e = pages[i].get())
+            e->rect = Rect{pageRects_[i].x + dx, pageRects_[i].y + dy, pageRects_[i].width, pageRects_[i].height};
 }
 
 TexturePtr Gradient(const Color& top, const Color& bottom, int height) {

@@ -3,9 +3,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/core/Texture2D.h"
 #include "engine/ui/UI.h"
 
@@ -26,6 +29,25 @@ ui::Toggle* Toggle(const std::string& name, GameObject* parent, const Rect& rect
                    std::function<void(bool)> onChange);
 ui::Image* Picture(const std::string& name, GameObject* parent, const Rect& rect, const TexturePtr& sprite,
                    const Color& tint = Color::white());
+
+// Lays an 800 x 480 layout out on any screen. The canvas keeps the reference height (or width) on
+// screen, so a screen of another shape has room to spare on one side: `backdrops` are stretched
+// over the whole screen and `pages` are moved to its middle, by the room they would leave. Put it
+// on the canvas root; it follows resizes. Each element's rect at the first layout is its place on
+// the reference screen.
+class FitToScreen : public Component {
+public:
+    std::vector<Ref<ui::Element>> backdrops, pages;
+
+    void Awake() override { Layout(); }
+    void Update() override;
+    // Applies the layout for the current screen now.
+    void Layout();
+
+private:
+    std::vector<Rect> pageRects_;  // each page's reference rect, in the order of `pages`
+    int width_ = 0, height_ = 0;
+};
 
 // A vertical gradient picture, for backgrounds made without image files.
 TexturePtr Gradient(const Color& top, const Color& bottom, int height = 64);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/Game.h"
 #include "app/FreshProcess.h"
 #include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Texture2D.h"
@@ -21,6 +23,8 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/Config.h"
+#include "game/missions/ManageMission.h"
+#include "game/missions/StartMission.h"
 
 namespace rc {
 namespace {
@@ -58,7 +62,16 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        // RC_KEEP_SHOTS=DIR keeps each case's last screenshot there, for looking at.
+        if (const char* keep = std::getenv("RC_KEEP_SHOTS"); keep && fs::exists(dir_ / "shot.png")) {
+            std::error_code ec;
+            fs::create_directories(keep, ec);
+            fs::copy_file(dir_ / "shot.png", fs::path(keep) / (dir_.filename().string() + ".png"),
+                          fs::copy_options::overwrite_existing, ec);
+        }
+        fs::remove_all(dir_);
+    }
 
     static void FreshProcess() { test::FreshProcess(); }
 
@@ -69,13 +82,15 @@ protected:
         PlayerPrefs::Close();
     }
 
-    // Renders `scene` for `seconds` (with an optional script) and returns the screenshot; the
-    // state dump of the same frame goes to `dump`. Skips when no window can be opened.
-    bool Shoot(const char* scene, const char* seconds, const std::string& script, Texture2D& img, json& dump) {
+    // Renders `scene` for `seconds` (with an optional script) on a `screen`-sized window and
+    // returns the screenshot; the state dump of the same frame goes to `dump`. `prepare` runs once
+    // the scene is built, before its first frame. Skips when no window can be opened.
+    bool Shoot(const char* scene, const char* seconds, const std::string& script, Texture2D& img, json& dump,
+               const char* screen = "1280x720", const std::function<void()>& prepare = {}) {
         FreshProcess();
         std::vector<std::string> args{"--scene", scene, "--seconds", seconds, "--data-dir", (dir_ / "data").string(),
                                       "--screenshot", (dir_ / "shot.png").string(), "--dump-state",
-                                      (dir_ / "state.json").string(), "--screen", "1280x720"};
+                                      (dir_ / "state.json").string(), "--screen", screen};
         if (!script.empty()) {
             std::ofstream(dir_ / "script.json") << script;
             args.insert(args.end(), {"--script", (dir_ / "script.json").string()});
@@ -90,6 +105,7 @@ protected:
                 return false;
             }
             if (game.headless()) return false;
+            if (prepare) prepare();
             EXPECT_EQ(game.Run(), 0);
         }
         std::ifstream in(dir_ / "shot.png", std::ios::binary);
@@ -144,6 +160,60 @@ TEST_F(Screens, MenuGarageWorldAndLoadingDialogAreDrawn) {
     EXPECT_NE(dump["ui"].dump().find("- Mission "), std::string::npos) << dump["ui"].dump();
     // The dialog's dark glass sits in the middle of the screen.
     EXPECT_LT(Measure(img, 400, 200, 880, 520).mean, Measure(img, 0, 0, 140, 40).mean);
+}
+
+// A screen wider than the menu's 5:3: the backdrop reaches both edges and the menu stands in the
+// middle, not against the left edge with an empty strip on the right.
+TEST_F(Screens, MenuFillsAWideScreen) {
+    Texture2D img;
+    json dump;
+    if (!Shoot("Menu", "1.5", "", img, dump, "2560x1080")) GTEST_SKIP() << "no window or OpenGL here";
+    ASSERT_EQ(img.width(), 2560);
+    ASSERT_EQ(img.height(), 1080);
+    // The backdrop's gradient is the same at both edges, top and bottom.
+    for (const int y : {0, 980}) {
+        const Region left = Measure(img, 0, y, 160, y + 100), right = Measure(img, 2400, y, 2560, y + 100);
+        EXPECT_NEAR(left.mean, right.mean, 0.03) << "rows from " << y;
+    }
+    // The reference layout is 800 x 480 at 2.25 pixels a unit, moved right by half the room left
+    // over: "Free Ride" (centre 670, 172 on the reference screen) is green on the right of the
+    // middle, and nothing of the menu is cut at the right edge.
+    const float dx = (2560 / 2.25f - 800) / 2;
+    const Color play = img.GetPixel(static_cast<int>((670 + dx) * 2.25f), static_cast<int>(172 * 2.25f));
+    EXPECT_GT(play.g, play.r + 0.1f) << "the play button stands where the centred layout puts it";
+    EXPECT_GT(play.g, play.b + 0.1f);
+    EXPECT_NE(dump["ui"].dump().find("Free Ride"), std::string::npos);
+}
+
+// A mission won: the win dialog with its stars, score and buttons over the world.
+TEST_F(Screens, WinDialogIsDrawn) {
+    Texture2D img;
+    json dump;
+    TutorialDone();
+    // The manager's test launch: straight into the first marker's mission, won 5 s later; the
+    // dialog follows the win jingle by a second.
+    const auto winAtOnce = [] {
+        GameObject* missions = GameObject::Find("Missions");
+        ASSERT_NE(missions, nullptr);
+        auto* manager = missions->GetComponent<ManageMission>();
+        ASSERT_NE(manager, nullptr);
+        std::vector<StartMission*> markers;
+        missions->GetComponentsInChildren(markers, true);
+        ASSERT_FALSE(markers.empty());
+        manager->DirectLaunch = true;
+        manager->DirectWin = true;
+        manager->TestMission = markers.front();
+    };
+    if (!Shoot("FreeFlight", "8", "", img, dump, "1280x720", winAtOnce)) GTEST_SKIP() << "no window or OpenGL here";
+    EXPECT_EQ(dump["config"]["Step"], Config::stepWinMission);
+    const std::string ui = dump["ui"].dump();
+    EXPECT_NE(ui.find("Continue"), std::string::npos) << ui;
+    EXPECT_NE(ui.find("Retry"), std::string::npos) << ui;
+    // The dialog's glass (reference 100..700 x 60..420 at 1.5 pixels a unit) darkens the middle
+    // against the sky, and its stars and texts give it detail.
+    const Region glass = Measure(img, 150, 90, 1050, 630);
+    EXPECT_LT(glass.mean, Measure(img, 0, 0, 140, 40).mean);
+    EXPECT_GT(glass.stddev, 0.05) << "not an empty panel";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The eight car models: every driving template and showcase gets its painted body, lamps and wheels,
-// the shapes differ, the faces point the way their normals say, and the garage bars follow the tuning.
+// the shapes differ, the faces point the way their normals say, and the garage bars follow the tuning;
+// the mission and traffic cars wear them too, over their own colliders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,17 +10,25 @@
 #include <vector>
 
 #include "engine/core/Resources.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsFixture.h"
+#include "engine/physics/WheelCollider.h"
 #include "engine/render/Flare.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/ai/AICarController.h"
 #include "game/core/Config.h"
 #include "game/menus/CarInfo.h"
 #include "game/missions/Gyrophare.h"
 #include "game/vehicle/CarPhysics.h"
+#include "game/vehicle/SimpleCarPhysic.h"
+#include "packages/traffic/TrafficCar.h"
 #include "packages/vehicle/VehicleSettings.h"
 #include "world/CarModels.h"
 #include "world/Cars.h"
 #include "world/GarageScene.h"
+#include "world/missions/MissionKit.h"
 
 namespace rc::world {
 namespace {
@@ -228,6 +237,159 @@ TEST(CarRatingsTest, BarsFollowTheTuning) {
     for (const Case& c : cases) EXPECT_GT(RateCar(c.better).*c.bar, RateCar(base).*c.bar) << c.what;
     // The fastest car of the garage shows the longest speed bar.
     for (int n = 1; n < kCarCount; ++n) EXPECT_LT(RateCar(CarTuningOf(n)).speed, RateCar(CarTuningOf(8)).speed) << n;
+}
+
+}  // namespace
+}  // namespace rc::world
+
+namespace rc::world {
+namespace {
+
+// The cars the computer drives wear the same models; their colliders stay what physics tuned.
+class ComputerCars : public test::PhysicsFixture {
+protected:
+    void SetUp() override {
+        PhysicsFixture::SetUp();
+        Config::Reset();
+        rt.AddSystem(&input);
+    }
+    void TearDown() override {
+        // The input system goes before the runtime that calls it.
+        rt.RemoveSystem(&input);
+        Input::Reset();
+        Config::Reset();
+        PhysicsFixture::TearDown();
+    }
+    // The shared body mesh of model `n`, as the garage car wears it.
+    const Mesh* ModelMesh(int n) {
+        GameObject* probe = GameObject::Create("probe");
+        const Mesh* m = MeshOf(BuildCarBody(n, probe));
+        rt.DestroyImmediate(probe);
+        return m;
+    }
+    static size_t CollidersUnder(GameObject* go) {
+        std::vector<Collider*> all;
+        go->GetComponentsInChildren(all, true);
+        return all.size();
+    }
+    InputSystem input;
+};
+
+TEST_F(ComputerCars, MissionCarsWearTheirModelAndPaintAndThePoliceFlashes) {
+    GameObject* root = GameObject::Create("Missions");
+    const struct {
+        const char* name;
+        missions::AiCarLook look;
+        int model;
+    } cases[] = {
+        {"Racer1", {Color{0.1f, 0.3f, 0.9f, 1}, false}, 6},    {"Racer2", {Color{0.1f, 0.7f, 0.2f, 1}, false}, 5},
+        {"Racer3", {Color{0.95f, 0.75f, 0.1f, 1}, false}, 8},  {"Target", {Color{0.85f, 0.05f, 0.05f, 1}, false}, 5},
+        {"Leader", {Color{0.08f, 0.08f, 0.08f, 1}, false}, 2}, {"Police", {Color::white(), true}, kPoliceModel}};
+    std::vector<AICarController*> cars;
+    for (const auto& c : cases) {
+        AICarController* ai =
+            missions::AiCar(c.name, root, {0, 0, 10.0f * static_cast<float>(cars.size())}, Vector3::forward(), c.look);
+        cars.push_back(ai);
+        GameObject* car = ai->gameObject();
+        GameObject* body = ChildNamed(car, "Body");
+        ASSERT_NE(body, nullptr) << c.name;
+        EXPECT_EQ(MeshOf(body), ModelMesh(c.model)) << c.name;
+        EXPECT_EQ(body->GetComponent<MeshRenderer>()->material.color, c.look.paint) << c.name;
+        EXPECT_EQ(body->layer(), missions::kAiLayer) << c.name;
+        // Only looks were added: the one box and four wheels the driving model was tuned with.
+        ASSERT_NE(car->GetComponent<BoxCollider>(), nullptr);
+        EXPECT_EQ(car->GetComponent<BoxCollider>()->size, (Vector3{1.8f, 1.2f, 4.0f})) << c.name;
+        EXPECT_EQ(CollidersUnder(body), 0u) << c.name;
+        std::vector<WheelCollider*> wheels;
+        car->GetComponentsInChildren(wheels, true);
+        EXPECT_EQ(wheels.size(), 4u) << c.name;
+        auto* physics = car->GetComponent<SimpleCarPhysic>();
+        ASSERT_EQ(physics->brakeLigths.size(), 2u) << c.name;
+        for (const auto& light : physics->brakeLigths)
+            EXPECT_EQ(light->transform().parent(), &body->transform()) << c.name;
+        EXPECT_EQ(CarBeacons(body) != nullptr, c.look.police) << c.name;
+    }
+
+    // Braking lights the lamps; two seconds after letting go they are out again.
+    auto* racer = cars[0]->gameObject()->GetComponent<SimpleCarPhysic>();
+    cars[0]->setEnabled(false);  // no driver overriding the pedals
+    Steps(1);
+    EXPECT_FALSE(racer->brakeLigths[0]->activeSelf());
+    racer->brakeInput = 1;
+    Steps(2);
+    EXPECT_TRUE(racer->brakeLigths[0]->activeSelf());
+    EXPECT_TRUE(racer->brakeLigths[1]->activeSelf());
+
+    // The police car's beacons pulse from the start, and go dark when the chase is over.
+    AICarController* police = cars.back();
+    Gyrophare* beacons = CarBeacons(ChildNamed(police->gameObject(), "Body"));
+    ASSERT_NE(beacons, nullptr);
+    EXPECT_EQ(police->Gyrophare.get(), beacons->gameObject());
+    Steps(3);
+    ASSERT_NE(beacons->red.get(), nullptr);
+    EXPECT_TRUE(beacons->red->enabled());
+    EXPECT_TRUE(beacons->blue->enabled());
+    const float before = beacons->red->brightness;
+    Steps(3);
+    EXPECT_NE(beacons->red->brightness, before);
+    police->ForceFinnish();
+    EXPECT_FALSE(beacons->gameObject()->activeInHierarchy());
+}
+
+TEST_F(ComputerCars, TrafficVariesModelAndPaintOnTheTrafficPackagesBody) {
+    GameObject* container = GameObject::Create("TrafficCarsContainer");
+    std::vector<const Mesh*> models;
+    std::vector<Color> paints;
+    for (int i = 0; i < 12; ++i) {
+        TrafficCar* car = BuildTrafficCar(container, 3);
+        ASSERT_NE(car, nullptr);
+        GameObject* go = car->gameObject();
+        EXPECT_EQ(go->transform().parent(), &container->transform());
+        GameObject* body = ChildNamed(go, "Body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->layer(), 3);
+        EXPECT_EQ(CarBeacons(body), nullptr) << "no patrol cars in traffic";
+        EXPECT_EQ(CollidersUnder(body), 0u);
+        ASSERT_NE(go->GetComponent<BoxCollider>(), nullptr);
+        EXPECT_EQ(go->GetComponent<BoxCollider>()->size, (Vector3{1.7f, 0.7f, 4.0f}));
+        const Mesh* m = MeshOf(body);
+        const Color c = body->GetComponent<MeshRenderer>()->material.color;
+        if (std::find(models.begin(), models.end(), m) == models.end()) models.push_back(m);
+        if (std::find(paints.begin(), paints.end(), c) == paints.end()) paints.push_back(c);
+    }
+    EXPECT_GE(models.size(), 5u);
+    EXPECT_GE(paints.size(), 10u);
+    EXPECT_EQ(std::find(models.begin(), models.end(), ModelMesh(kPoliceModel)), models.end());
+}
+
+TEST_F(ComputerCars, ThePlayersPatrolCarSwitchesItsBeaconsWithH) {
+    Resources::Clear();
+    RegisterCars();
+    const ObjectTemplate* t = Resources::Load("car/Car" + std::to_string(kPoliceModel));
+    ASSERT_NE(t, nullptr);
+    GameObject* car = Instantiate(*t);
+    auto* manage = car->GetComponent<GyroManage>();
+    ASSERT_NE(manage, nullptr);
+    Gyrophare* beacons = manage->gyro1.get();
+    ASSERT_NE(beacons, nullptr);
+    auto press = [&] {
+        Input::sink().KeyEvent(Key::H, true);
+        Steps(1);
+        Input::sink().KeyEvent(Key::H, false);
+        Steps(1);
+    };
+    Steps(1);
+    Config::Step = Config::stepLoadingMission;
+    press();
+    EXPECT_FALSE(manage->isActive) << "not while a dialog is up";
+    Config::Step = Config::stepInGame;
+    press();
+    EXPECT_TRUE(manage->isActive);
+    EXPECT_TRUE(beacons->red->enabled());
+    press();
+    EXPECT_FALSE(manage->isActive);
+    EXPECT_FALSE(beacons->red->enabled());
+    Resources::Clear();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/core/Texture2D.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "game/missions/MapGui.h"
 #include "world/LaneGraph.h"
 #include "world/World.h"
 #include "world/WorldBuild.h"
@@ -270,6 +271,11 @@ TEST_F(FreeFlight, MinimapPictureLiesOverTheWorld) {
         return tex->GetPixel(static_cast<int>(uv.x * static_cast<float>(tex->width())),
                              static_cast<int>((1.0f - uv.y) * static_cast<float>(tex->height())));
     };
+    // The minimap reads the picture the way it was drawn.
+    for (const Vector2 p : {Vector2{0, 0}, Vector2{-1113, -1456}, Vector2{1200, 300}, Vector2{-1700, 1700}}) {
+        EXPECT_EQ(MapGui::MapUV(p.x, p.y).x, WorldLayout::WorldToMapUV(p.x, p.y).x);
+        EXPECT_EQ(MapGui::MapUV(p.x, p.y).y, WorldLayout::WorldToMapUV(p.x, p.y).y);
+    }
     const Vector2 lake = WorldMap::Get().lakeCenter();
     const Color water = at(lake.x, lake.y - 150);
     EXPECT_GT(water.b, water.r + 0.2f);

@@ -5,7 +5,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "game/controls/ManageGUI.h"
+#include "game/core/Config.h"
 #include "game/core/Utils.h"
 
 namespace rc {
@@ -45,6 +47,11 @@ void Siren::Stop() {
 }
 
 void GyroManage::Start() { SetForceGyro(isActive); }
+
+void GyroManage::Update() {
+    // Only while driving: the pause and the dialogs keep the frame running with the car stopped.
+    if (Config::Step == Config::stepInGame && Time::timeScale > 0 && Input::GetKeyDown(Key::H)) SetForceGyro(!isActive);
+}
 
 void GyroManage::Apply(bool onoff) {
     if (Gyrophare* g = gyro1.get()) g->SetActive(onoff);

@@ -35,7 +35,8 @@ private:
     AudioSource* Source();
 };
 
-// On the player's car: beacons and siren together, optionally on from the start.
+// On the player's car: beacons and siren together, optionally on from the start; the H key
+// switches them while driving.
 class GyroManage : public Component {
 public:
     Ref<Gyrophare> gyro1, gyro2;
@@ -47,6 +48,7 @@ public:
     // Toggles; returns the new state.
     bool SetGyro();
     void Start() override;
+    void Update() override;
 
 private:
     void Apply(bool onoff);

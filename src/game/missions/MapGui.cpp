@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "game/controls/GuiButtonRect.h"
@@ -36,6 +37,7 @@ void MapGui::Awake() {
 }
 
 void MapGui::Start() {
+    if (TexturePtr picture = Resources::LoadAsset<Texture2D>("img/minimap")) txtMap = picture;
     playerPosition = MissionCar::Object();
     CollectMarkers(allLevelPositions);
     if (GameObject* m = GameObject::Find("Missions")) manageMission = m->GetComponent<ManageMission>();
@@ -89,11 +91,13 @@ void MapGui::wholemapHide() {
     wholeMap = false;
 }
 
-Vector2 MapGui::RegionScale(float x, float z) {
-    if (x < -1000) return {0.83f, 0.82f};
-    if (x > -1000 && x < -300) return {0.86f, 0.79f};
-    if (x > 0 && z < -1000) return {0.84f, 0.77f};
-    return {0.78f, 0.87f};
+Rect MapGui::MiniWindow(float x, float z) const {
+    const Vector2 uv = MapUV(x, z);
+    return Rect{uv.x - ZoomMiniMapDIV2, uv.y - ZoomMiniMapDIV2, ZoomMiniMap, ZoomMiniMap};
+}
+
+Vector2 MapGui::WholeMapPlayer(float x, float z) const {
+    return {rectMap.x + wWholeMap / 2 + x * Xmap * ratioMap2D3D, rectMap.y + wWholeMap / 2 - z * Ymap * ratioMap2D3D};
 }
 
 Vector2 MapGui::MarkerIcon(int id, float x, float z) const {
@@ -139,16 +143,9 @@ void MapGui::OnGUI() {
     }
     const Vector3 pos = player ? player->transform().position() : Vector3{};
     const float yaw = player ? player->transform().eulerAngles().y : 0;
-    const float W = wWholeMap;
 
     if (Step == stepMini || Step == stepShrinking) {
-        const Vector2 k = RegionScale(pos.x, pos.z);
-        playerPosX = k.x;
-        playerPosY = k.y;
-        if (W > 0) {
-            rectMiniMap.x = (W / 2 - pos.x * playerPosX * ratioMap2D3D) / W - ZoomMiniMapDIV2;
-            rectMiniMap.y = (W / 2 - pos.z * playerPosY * ratioMap2D3D) / W - ZoomMiniMapDIV2;
-        }
+        rectMiniMap = MiniWindow(pos.x, pos.z);
         GUI::DrawTextureWithTexCoords(rectMap, txtMap, rectMiniMap, true);
         GUI::DrawTexture(rectZoom, txtZoom);
         const Matrix4x4 saved = GUI::matrix;
@@ -178,8 +175,8 @@ void MapGui::OnGUI() {
         GUI::DrawTexture(Rect{cx + 0.2f * wStar, sy, wStar, wStar}, saved >= 3 ? txtStarOn : txtStarOff);
         GUI::DrawTexture(Rect{cx - 0.5f * wStar, sy, wStar, wStar}, saved >= 2 ? txtStarOn : txtStarOff);
     }
-    const Rect arrow{rectMap.x + W / 2 + pos.x * Xmap * ratioMap2D3D - wWholePlayer / 2,
-                     rectMap.y + W / 2 - pos.z * Ymap * ratioMap2D3D - wWholePlayer / 2, wWholePlayer, wWholePlayer};
+    const Vector2 at = WholeMapPlayer(pos.x, pos.z);
+    const Rect arrow{at.x - wWholePlayer / 2, at.y - wWholePlayer / 2, wWholePlayer, wWholePlayer};
     const Matrix4x4 saved = GUI::matrix;
     GUIUtility::RotateAroundPivot(yaw, Vector2{arrow.x + wWholePlayer / 2, arrow.y + wWholePlayer / 2});
     GUI::DrawTexture(arrow, txtPlayer);

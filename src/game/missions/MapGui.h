@@ -21,12 +21,19 @@ public:
     static constexpr int stepMini = 0, stepGrowing = 1, stepShrinking = 2, stepWhole = 3;
     // The map picture covers this many world units, centred on the origin.
     static constexpr float kWorldSize = 3400;
+    // Where a world point lies on the picture, in texture coordinates (origin bottom-left): the
+    // picture is the world square seen from above turned half a turn, so u grows towards -x and v
+    // towards -z. Both views place everything through it.
+    static Vector2 MapUV(float x, float z) { return {0.5f - x / kWorldSize, 0.5f - z / kWorldSize}; }
 
     // Scene data.
+    // txtMap gives way to the picture "img/minimap" wherever that asset is registered.
     TexturePtr txtMap, txtPlayer, txtLevel, txtStarOn, txtStarOff, txtZoom;
     float Speed = 10;
     float ZoomMiniMap = 0.3f;
-    float Xmap = 1, Ymap = 1, xMiss = 1, yMiss = 1;
+    // The whole map's factors from world units to picture pixels: the player's arrow (Xmap, Ymap)
+    // and the markers (xMiss, yMiss, applied with the opposite sign), as MapUV lays the picture.
+    float Xmap = -1, Ymap = -1, xMiss = 1, yMiss = 1;
     // Where the map button sits; unset, the map button on this object (placed by the on-screen
     // controls) gives it.
     Rect buttonRect{0, 0, 0, 0};
@@ -40,7 +47,6 @@ public:
     float timeStep = 0;
     float ratioMap2D3D = 0;
     bool initFont = false;
-    float playerPosX = 0.78f, playerPosY = 0.87f;
     Ref<GameObject> playerPosition;
     std::vector<Ref<StartMission>> allLevelPositions;
     Ref<ManageMission> manageMission;
@@ -53,8 +59,10 @@ public:
     void wholemapHide();
     float ProjectionMap(float v) const { return ratioMap2D3D * v + wWholeMap / 2; }
 
-    // The minimap window's scale factors for a world position: the picture was drawn in four regions.
-    static Vector2 RegionScale(float x, float z);
+    // The corner view's window into the picture, centred on the player at (x, z).
+    Rect MiniWindow(float x, float z) const;
+    // Centre of the player's arrow on the whole map.
+    Vector2 WholeMapPlayer(float x, float z) const;
     // Top-left of a marker icon on the whole map, offsets for crowded markers included.
     Vector2 MarkerIcon(int id, float x, float z) const;
 

@@ -1,6 +1,7 @@
 #include "world/missions/MissionKit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -23,6 +24,7 @@
 #include "game/missions/Gyrophare.h"
 #include "game/missions/controllers/CheckWarn.h"
 #include "game/vehicle/SimpleCarPhysic.h"
+#include "world/CarModels.h"
 #include "world/LaneGraph.h"
 #include "world/WorldMap.h"
 
@@ -143,14 +145,16 @@ AICarController* AiCar(const std::string& name, GameObject* parent, const Vector
     engine->loop = true;
     auto* car = root->AddComponent<SimpleCarPhysic>();
     car->audioSource = engine;
-    auto part = [root](const char* n, const Vector3& at, const Vector3& size, const Color& c) {
-        GameObject* go = Block(n, root, {}, size, c);
-        go->setLayer(kAiLayer);
-        go->transform().setLocalPosition(at);
-        return go;
-    };
-    part("Body", {0, 0.2f, 0}, {1.8f, 0.6f, 4.0f}, look.paint);
-    part("Glass", {0, 0.72f, -0.2f}, {1.55f, 0.48f, 2.0f}, Color{0.12f, 0.16f, 0.2f, 1});
+    // The look: the patrol car for the police, the sporty models for racers, a muscle car for the
+    // getaway, a sedan for the cars to follow, in the paint the mission chose.
+    int model = 2;
+    if (look.police)
+        model = kPoliceModel;
+    else if (name.rfind("Racer", 0) == 0)
+        model = std::array{6, 5, 8}[static_cast<size_t>(name.back() - '1') % 3];
+    else if (name == "Target")
+        model = 5;
+    const ComputerCarBody drawn = BuildComputerCarBody(model, root, look.paint);
     const Vector3 mounts[4] = {{-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f}, {0.8f, -0.1f, -1.3f}};
     for (int i = 0; i < 4; ++i) {
         GameObject* w = GameObject::Create("Wheel" + std::to_string(i), root);
@@ -159,12 +163,8 @@ AICarController* AiCar(const std::string& name, GameObject* parent, const Vector
         auto* wc = w->AddComponent<WheelCollider>();
         wc->radius = 0.35f;
         (i < 2 ? car->FrontWheels : car->BackWheels).emplace_back(wc);
-        part("Tyre", mounts[i] + Vector3{0, -0.12f, 0}, {0.26f, 0.7f, 0.7f}, Color{0.07f, 0.07f, 0.07f, 1});
     }
-    for (float side : {-0.6f, 0.6f}) {
-        GameObject* light = part("BrakeLight", {side, 0.3f, -2.02f}, {0.35f, 0.14f, 0.04f}, Color{0.8f, 0.05f, 0.05f, 1});
-        car->brakeLigths.emplace_back(light);
-    }
+    for (GameObject* light : drawn.brakeLights) car->brakeLigths.emplace_back(light);
     GameObject* smoke = GameObject::Create("CrashedSmokes", root);
     smoke->transform().setLocalPosition({0, 0.6f, 1.5f});
     auto* emitter = smoke->AddComponent<ParticleEmitter>();
@@ -172,15 +172,10 @@ AICarController* AiCar(const std::string& name, GameObject* parent, const Vector
     auto* ai = root->AddComponent<AICarController>();
     ai->crashedSmokes = emitter;
     ai->allCollider.emplace_back(root);
-    if (look.police) {
-        GameObject* bar = part("Gyrophare", {0, 1.05f, -0.2f}, {1.2f, 0.15f, 0.3f}, Color{0.2f, 0.2f, 0.2f, 1});
-        // The lamps' flares are left out: the game's beacon flare and the renderer's flare share a
-        // class name, and building the former here would be taken for the latter.
-        bar->AddComponent<Gyrophare>();
-        for (float x : {-0.45f, 0.45f})
-            Block(x < 0 ? "Blue" : "Red", bar, {}, {0.3f, 0.15f, 0.3f}, x < 0 ? Color{0.2f, 0.3f, 1, 1} : Color{1, 0.1f, 0.1f, 1})
-                ->transform().setLocalPosition({x, 0.15f, 0});
-        ai->Gyrophare = bar;
+    if (Gyrophare* beacons = drawn.beacons) {
+        // A police car on the road has its lights going; the controller puts them out when it is done.
+        beacons->SetActive(true);
+        ai->Gyrophare = beacons->gameObject();
     }
     return ai;
 }

@@ -136,6 +136,29 @@ TEST_P(GpuRenderTest, DemoSceneScreenshotShowsSkyGroundAndTheTitleWhereTheGuiPut
     EXPECT_GT(render->stats().triangles, 10000);
 }
 
+// A fresh renderer's very first frame with nothing but interface on it (a menu): the interface is
+// drawn, not lost to a draw call without its vertex array.
+TEST_P(GpuRenderTest, FirstFrameOfInterfaceAloneIsDrawn) {
+    std::string error;
+    auto gl = CreateGLBackend(&error);
+    ASSERT_NE(gl, nullptr) << error;
+    const int W = Screen::width, H = Screen::height;
+    const uint32_t green = PackColor({0.1f, 0.9f, 0.2f, 1});
+    const OverlayVertex quad[4] = {{{100, 50}, {0, 1}, green},
+                                   {{300, 50}, {1, 1}, green},
+                                   {{300, 150}, {1, 0}, green},
+                                   {{100, 150}, {0, 0}, green}};
+    const OverlayBatch batch{0, 1, nullptr, false};
+    gl->BeginFrame(W, H);
+    gl->DrawOverlay({Vector2{static_cast<float>(W), static_cast<float>(H)}, quad, {&batch, 1}});
+    Texture2D shot;
+    ASSERT_TRUE(gl->ReadPixels(shot));
+    const Stats inside = Measure(shot, 110, 60, 290, 140), outside = Measure(shot, 400, 300, 500, 400);
+    EXPECT_GT(inside.average.g, 0.8f) << "the quad is drawn on the first frame";
+    EXPECT_LT(inside.average.r, 0.2f);
+    EXPECT_LT(outside.mean, 0.05) << "and only there";
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, GpuRenderTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "GLES3" : "GL33Core"; });
 

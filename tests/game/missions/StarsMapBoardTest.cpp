@@ -64,20 +64,66 @@ TEST_F(BonusStars, ShownNearTheCarOnlyInFreeRoamRefreshes) {
     EXPECT_TRUE(star->gameObject()->activeSelf());
 }
 
-TEST(MinimapRegions, ScaleFactorsByWorldPosition) {
-    struct Case {
-        float x, z, kx, ky;
-    };
-    const Case cases[] = {{-1500, 0, 0.83f, 0.82f},   {-500, 0, 0.86f, 0.79f}, {-1000, 0, 0.78f, 0.87f},
-                          {200, -1500, 0.84f, 0.77f}, {200, 0, 0.78f, 0.87f},  {-100, -1500, 0.78f, 0.87f}};
-    for (const Case& c : cases) {
-        const Vector2 k = MapGui::RegionScale(c.x, c.z);
-        EXPECT_EQ(k.x, c.kx) << c.x << "," << c.z;
-        EXPECT_EQ(k.y, c.ky) << c.x << "," << c.z;
-    }
+using Minimap = MissionScene;
+
+// The last pass's drawing of `texture`.
+const GUICommand* Drawn(const TexturePtr& texture) {
+    for (const GUICommand& c : GUI::LastFrame().commands())
+        if (c.texture == texture) return &c;
+    return nullptr;
 }
 
-using Minimap = MissionScene;
+// The picture covers the 3400-unit square turned half a turn; both views read a world point off it
+// at the same place, wherever in the world the car is.
+TEST_F(Minimap, BothViewsPlaceAWorldPointWhereThePictureShowsIt) {
+    auto* map = flow.mapButton->GetComponent<MapGui>();
+    struct Case {
+        float x, z, u, v;
+    };
+    const Case cases[] = {{0, 0, 0.5f, 0.5f},
+                          {-1113, -1456, 0.5f + 1113.0f / 3400, 0.5f + 1456.0f / 3400},  // the default pose
+                          {850, -900, 0.25f, 0.5f + 900.0f / 3400},
+                          {-1700, 1700, 1, 0}};
+    for (const Case& c : cases) {
+        const Vector2 uv = MapGui::MapUV(c.x, c.z);
+        EXPECT_NEAR(uv.x, c.u, 1e-5f) << c.x << "," << c.z;
+        EXPECT_NEAR(uv.y, c.v, 1e-5f) << c.x << "," << c.z;
+    }
+    for (const Case& c : cases) {
+        PlaceCar(Vector3{c.x, 0, c.z});
+        Frame();
+        // The corner view: its window into the picture is centred on the car.
+        const GUICommand* mini = Drawn(map->txtMap);
+        ASSERT_NE(mini, nullptr);
+        ASSERT_EQ(mini->kind, GUICommandKind::TextureUV);
+        const float x = car->transform().position().x, z = car->transform().position().z;
+        EXPECT_NEAR(mini->uv.x + mini->uv.width / 2, 0.5f - x / 3400, 1e-4f) << c.x << "," << c.z;
+        EXPECT_NEAR(mini->uv.y + mini->uv.height / 2, 0.5f - z / 3400, 1e-4f) << c.x << "," << c.z;
+        EXPECT_NEAR(mini->uv.width, map->ZoomMiniMap, 1e-6f);
+    }
+    map->wholemapShow();
+    Run(0.2f);
+    ASSERT_EQ(map->Step, MapGui::stepWhole);
+    for (const Case& c : cases) {
+        PlaceCar(Vector3{c.x, 0, c.z});
+        Frame();
+        // The whole map: the picture fills the map's square, the arrow's centre at the point's pixel.
+        const GUICommand* picture = Drawn(map->txtMap);
+        const GUICommand* arrow = Drawn(map->txtPlayer);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(arrow, nullptr);
+        const Rect& r = picture->rect;
+        const float x = car->transform().position().x, z = car->transform().position().z;
+        EXPECT_NEAR(arrow->rect.x + arrow->rect.width / 2, r.x + (0.5f - x / 3400) * r.width, 1e-2f)
+            << c.x << "," << c.z;
+        EXPECT_NEAR(arrow->rect.y + arrow->rect.height / 2, r.y + (0.5f + z / 3400) * r.height, 1e-2f)
+            << c.x << "," << c.z;
+    }
+    // Marker 1 at x = 100 (no crowding offset): its icon is centred on its own pixel too.
+    const Vector2 icon = map->MarkerIcon(1, 100, 0);
+    EXPECT_NEAR(icon.x + map->wWholeLevel / 2, map->rectMap.x + (0.5f - 100.0f / 3400) * map->wWholeMap, 1e-2f);
+    EXPECT_NEAR(icon.y + map->wWholeLevel / 2, map->rectMap.y + 0.5f * map->wWholeMap, 1e-2f);
+}
 
 TEST_F(Minimap, GrowsToTheWholeMapWithMarkersAndShrinksBack) {
     auto* map = flow.mapButton->GetComponent<MapGui>();

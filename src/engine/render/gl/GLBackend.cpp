@@ -288,10 +288,12 @@ public:
         glDisable(GL_CULL_FACE);
         glUseProgram(overlay_);
         glUniform2f(uScreen_, std::max(1.0f, o.screenSize.x), std::max(1.0f, o.screenSize.y));
+        // Before binding the overlay's vertex array: growing the indices unbinds it, and drawing with
+        // none bound fails (the first frame of a scene whose view drew no quads lost its interface).
+        EnsureQuadIndices(o.quads.size() / 4);
         glBindVertexArray(overlayVao_);
         glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o.quads.size_bytes()), o.quads.data(), GL_STREAM_DRAW);
-        EnsureQuadIndices(o.quads.size() / 4);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
         glActiveTexture(GL_TEXTURE0);
         for (const OverlayBatch& b : o.batches) {
