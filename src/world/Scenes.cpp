@@ -13,6 +13,7 @@
 #include "game/missions/StartMission.h"
 #include "packages/traffic/LaneGraph.h"
 #include "packages/traffic/TrafficSpawner.h"
+#include "world/Cars.h"
 #include "world/DrivingRig.h"
 #include "world/FreeFlight.h"
 #include "world/GarageScene.h"
@@ -63,6 +64,8 @@ void AddTraffic() {
     if (!spawnerObj) spawnerObj = GameObject::Create("TrafficSpawner");
     auto* spawner = spawnerObj->AddComponent<TrafficSpawner>();
     spawner->lanes = TrafficLanes();
+    // Traffic wears the low-poly bodies too, a different model and paint from one car to the next.
+    spawner->carFactory = [](GameObject* container) { return BuildTrafficCar(container); };
 }
 
 // The world, then the mission flow (manager, dialogs, HUD, bonus stars, minimap, dashboard) with
