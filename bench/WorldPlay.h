@@ -114,7 +114,9 @@ public:
             StartRace(aiCars);
         }
         Config::Step = Config::stepInGame;
-        Frames(15);
+        // Past a visibility refresh: the car then sets the traffic count of where it now is
+        // (town or country), which the count asked for below must come after.
+        Frames(45);
         if (spawner && traffic >= 0) {
             spawner->SetCarCount(traffic);
             for (int i = 0; i < traffic * 4 && spawner->ActiveCount() < traffic; ++i) spawner->Pass();

@@ -20,7 +20,7 @@ void RunFrames(benchmark::State& state, Where where, int traffic) {
     samples.Reserve(static_cast<size_t>(state.max_iterations));
     const long long news0 = rc::bench::AllocationCount();
     const long lib0 = PhysicsWorld::LibraryAllocationCount();
-    long long allocFrames = 0;
+    long long allocFrames = 0, fewest = -1, most = 0;
     float kmh = 0, aiKmh = 0;
     for (auto _ : state) {
         const long long a = rc::bench::AllocationCount();
@@ -28,7 +28,10 @@ void RunFrames(benchmark::State& state, Where where, int traffic) {
         const auto t0 = std::chrono::steady_clock::now();
         play.runtime->Frame(bench::kFrameDt);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (rc::bench::AllocationCount() != a || PhysicsWorld::LibraryAllocationCount() != l) ++allocFrames;
+        const long long made = rc::bench::AllocationCount() - a + (PhysicsWorld::LibraryAllocationCount() - l);
+        if (made) ++allocFrames;
+        fewest = fewest < 0 ? made : std::min(fewest, made);
+        most = std::max(most, made);
         samples.Add(phases, wall);
         kmh += play.PlayerKmh();
         aiKmh += play.MeanRacerKmh();
@@ -61,6 +64,8 @@ void RunFrames(benchmark::State& state, Where where, int traffic) {
     state.counters["allocs_per_frame"] = allocs / frames;
     state.counters["lib_allocs_per_frame"] = libAllocs / frames;
     state.counters["frames_allocating"] = static_cast<double>(allocFrames);
+    state.counters["allocs_fewest_in_a_frame"] = static_cast<double>(fewest);
+    state.counters["allocs_most_in_a_frame"] = static_cast<double>(most);
     state.counters["traffic"] = play.TrafficCount();
     state.counters["ai_cars"] = static_cast<double>(play.racers.size());
     state.counters["ai_kmh"] = aiKmh / frames;  // mean over the frames and the racers
