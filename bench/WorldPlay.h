@@ -12,6 +12,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
@@ -83,6 +84,7 @@ public:
     WorldPlay(Where where, int traffic, int aiCars = -1) {
         Time::Reset();
         Config::Reset();
+        Random::InitState(1);  // the game's default seed: the same traffic and racers every run
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetInt("tutorial", 0);  // free roam from the start, no tutorial mission
         runtime = std::make_unique<Runtime>();

@@ -18,7 +18,8 @@ using namespace rc;
 using rc::bench::WorldPlay;
 using rc::bench::Where;
 
-constexpr int kFrames = 300;  // 10 s of play a point
+constexpr int kFrames = 600;        // 20 s of play a point
+constexpr int kSceneryFrames = 300;  // 10 s: a frame of the largest scenery takes a tenth of a second
 
 // The first point's median frame of each series, for the ratios.
 std::map<std::string, double>& FirstOfSeries() {
@@ -67,7 +68,8 @@ BENCHMARK(BM_GrowthAI)->Arg(1)->Arg(3)->Arg(5)->Arg(10)->Arg(20)->Iterations(kFr
 
 // One world for the whole series, grown from point to point and never torn down: removing
 // 100,000 objects one by one costs the runtime minutes, and only the frames are under test.
-// It runs last, as no other world may exist beside it.
+// It runs last, as no other world may exist beside it. The counts are the objects added to the
+// world's own scenery.
 struct GrowingScenery {
     WorldPlay play{Where::Country, -1};
     int added = 0;
@@ -105,7 +107,7 @@ void BM_GrowthScenery(benchmark::State& state) {
     Measure(state, world->play, "scenery");
     state.counters["scenery_added"] = world->added;
 }
-BENCHMARK(BM_GrowthScenery)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrowthScenery)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(kSceneryFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -203,6 +203,11 @@ def table(frames, growth, world, app, render, csv, png):
         row("Resident memory in the world (headless, after 10 s)",
             f"{app['world_rss_mb']:.0f} MB (peak {app['world_hwm_mb']:.0f})", "", "< 300 MB",
             verdict(app["world_rss_mb"], 300))
+    front = next((r for r in render if r["quality"] == "normal" and r["threads"] != 2), None)
+    if front:
+        row("Resident memory in the world with the front end (Xvfb, normal quality)",
+            f"{front['vmrss_kb'] / 1024:.0f} MB (peak {front['vmhwm_kb'] / 1024:.0f})", "", "< 300 MB",
+            verdict(front["vmrss_kb"] / 1024, 300))
     for r in render:
         target = (60 if r["threads"] != 2 else 32) if r["quality"] == "normal" else None
         row(f"Render in town 1280x720, quality {r['quality']}, {r['threads']} llvmpipe threads",
