@@ -164,7 +164,7 @@ def verdict(value, target, less=True):
     return "met" if (value < target if less else value >= target) else "MISSED"
 
 
-def table(frames, growth, world, app, render, csv, png):
+def table(frames, growth, world, app, render, csv, png, loads):
     lines = ["| Measure | Figure | Baseline ratio | Target | Result |", "|---|---|---|---|---|"]
 
     def row(measure, figure, ratio, target, result):
@@ -227,6 +227,8 @@ def table(frames, growth, world, app, render, csv, png):
                 row(f"Growth with {label} (median ms)", figs,
                     f"{pts[-1][1]['frame_p50_x_first']:.1f}x the first point", "", "see growth.png")
     lines.append("")
+    lines.append(f"Machine: {os.cpu_count()} CPUs; load average (1 min) {loads[0]:.1f} at the start, {loads[1]:.1f} at "
+                 "the end. Other work on the machine shows in the 99th percentiles and the frame rates first.")
     lines.append(f"Growth data: {csv}" + (f", plot: {png}" if png else " (no gnuplot: no plot)"))
     return "\n".join(lines)
 
@@ -241,6 +243,7 @@ def main():
     bench = os.path.join(a.build, "bench")
     game = os.path.join(a.build, "src", "app", "ridgecrawl")
 
+    load_start = os.getloadavg()[0]
     frames = run_gbench(os.path.join(bench, "frame_bench"), a.out)
     world = run_gbench(os.path.join(bench, "world_bench"), a.out, ["--benchmark_filter=BM_LoadFreeFlight"])
     growth = run_gbench(os.path.join(bench, "growth_bench"), a.out)
@@ -251,7 +254,7 @@ def main():
     render = render_runs(game, 8 if a.quick else 20, {})
     with open(os.path.join(a.out, "app.json"), "w") as f:
         json.dump({"app": app, "render": render}, f, indent=1)
-    t = table(frames, growth, world, app, render, csv, png)
+    t = table(frames, growth, world, app, render, csv, png, (load_start, os.getloadavg()[0]))
     with open(os.path.join(a.out, "results.md"), "w") as f:
         f.write(t + "\n")
     print()
