@@ -142,14 +142,23 @@ set grid
 set key left top
 set ylabel 'ms per frame'
 """
-        for key, (_, label) in series.items():
-            logx = "set logscale x" if key == "scenery" else "unset logscale x"
+        for key, (prefix, label) in series.items():
+            counts = [int(k[len(prefix):].split("/")[0]) for k in growth if k.startswith(prefix)]
+            if not counts:
+                continue
+            logx = "set logscale xy" if key == "scenery" else "unset logscale xy"
+            lo, hi = min(counts), max(counts)
+            xr = f"[{lo / 2}:{hi * 2}]" if key == "scenery" else f"[0:{hi + lo}]"
+            yr = "[0.05:*]" if key == "scenery" else "[0:*]"
             gp += f"""{logx}
+set xrange {xr}
+set yrange {yr}
 set xlabel '{label}'
 plot '{csv}' using 2:(strcol(1) eq '{key}' ? $3 : 1/0) with linespoints title 'median', \\
      '' using 2:(strcol(1) eq '{key}' ? $4 : 1/0) with linespoints title 'p99', \\
      '' using 2:(strcol(1) eq '{key}' ? $5 : 1/0) with linespoints title 'physics (median)', \\
-     '' using 2:(strcol(1) eq '{key}' ? $6 : 1/0) with linespoints title 'logic (median)'
+     '' using 2:(strcol(1) eq '{key}' ? $6 : 1/0) with linespoints title 'logic (median)', \\
+     '' using 2:(strcol(1) eq '{key}' ? $7 : 1/0) with linespoints title 'GUI (median)'
 """
         gp += "unset multiplot\n"
         subprocess.run(["gnuplot"], input=gp, text=True, check=True)
