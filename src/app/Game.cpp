@@ -1,13 +1,17 @@
 #include "app/Game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 #include <system_error>
+#include <vector>
 
 #include "app/StateDump.h"
 #include "engine/core/Application.h"
@@ -33,9 +37,63 @@ volatile std::sig_atomic_t gStopSignal = 0;
 
 extern "C" void OnStopSignal(int) { gStopSignal = 1; }
 
+// With RIDGECRAWL_FRAME_REPORT set, one JSON line on stderr at exit for the benchmark scripts:
+// start-up and frame times (a frame's work: the frame and its presentation, not the wait for the
+// target frame rate) and resident memory. Off, it costs one flag test a frame. A launcher may set
+// it to the monotonic clock's seconds as it started the process, to count the start-up from there.
+struct FrameReport {
+    using Clock = std::chrono::steady_clock;
+    const char* env = std::getenv("RIDGECRAWL_FRAME_REPORT");
+    bool on = env != nullptr;
+    double launched = env ? std::strtod(env, nullptr) : 0;  // steady_clock is CLOCK_MONOTONIC here
+    Clock::time_point created = Clock::now();
+    double firstFrameSeconds = 0, firstFrameSinceLaunch = -1;
+    std::vector<float> workMs;
+
+    void Frame(Clock::time_point start) {
+        const Clock::time_point end = Clock::now();
+        if (workMs.empty()) {
+            firstFrameSeconds = std::chrono::duration<double>(end - created).count();
+            if (launched > 1) firstFrameSinceLaunch = std::chrono::duration<double>(end.time_since_epoch()).count() - launched;
+        }
+        workMs.push_back(std::chrono::duration<float, std::milli>(end - start).count());
+    }
+    static long StatusKb(const char* key) {
+        std::ifstream status("/proc/self/status");
+        std::string k;
+        while (status >> k) {
+            if (k == key) {
+                long kb = 0;
+                status >> kb;
+                return kb;
+            }
+            status.ignore(1 << 12, '\n');
+        }
+        return -1;
+    }
+    void Print() {
+        if (!on) return;
+        const double run = std::chrono::duration<double>(Clock::now() - created).count();
+        std::vector<float> sorted = workMs;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&sorted](double q) {
+            return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1))]);
+        };
+        double sum = 0;
+        for (float ms : workMs) sum += ms;
+        std::fprintf(stderr,
+                     "{\"frame_report\": {\"frames\": %zu, \"first_frame_s\": %.4f, \"first_frame_since_launch_s\": %.4f, \"run_s\": %.4f, \"work_ms_mean\": %.3f, "
+                     "\"work_ms_p50\": %.3f, \"work_ms_p99\": %.3f, \"vmrss_kb\": %ld, \"vmhwm_kb\": %ld}}\n",
+                     workMs.size(), firstFrameSeconds, firstFrameSinceLaunch, run, workMs.empty() ? 0.0 : sum / static_cast<double>(workMs.size()),
+                     at(0.5), at(0.99), StatusKb("VmRSS:"), StatusKb("VmHWM:"));
+        on = false;
+    }
+};
+FrameReport gFrameReport;
+
 }  // namespace
 
-Game::Game(Options options) : options_(std::move(options)) {}
+Game::Game(Options options) : options_(std::move(options)) { gFrameReport.created = FrameReport::Clock::now(); }
 
 Game::~Game() { Shutdown(); }
 
@@ -266,7 +324,9 @@ int Game::Run() {
             // exactly; a replay in a window is still paced to real time below.
             const size_t frame = static_cast<size_t>(runtime_->frameCount());
             const double dt = frame < replaySteps_.size() ? replaySteps_[frame] : options_.dt;
+            const auto start = Clock::now();
             runtime_->Frame(static_cast<float>(dt));
+            if (gFrameReport.on) gFrameReport.Frame(start);
             if (frontEnd_) {
                 std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt)));
                 last = Clock::now();
@@ -294,6 +354,7 @@ int Game::Run() {
             }
         }
         frontEnd_->Present();
+        if (gFrameReport.on) gFrameReport.Frame(now);
     }
     Shutdown();
     return 0;
@@ -302,6 +363,7 @@ int Game::Run() {
 void Game::Shutdown() {
     if (shutDown_ || !runtime_) return;
     shutDown_ = true;
+    gFrameReport.Print();  // memory as the game stood, before anything is freed
     runtime_->ApplicationQuit();
     PlayerPrefs::Save();
     SaveRecording();

@@ -112,7 +112,14 @@ void Runtime::Frame(float unscaledDeltaTime) {
     Time::timeSinceLevelLoad += dt;
     fixedAccumulator_ += dt;
 
+    // Taken once, so that a sink set or cleared during the frame takes effect from the next one.
+    FramePhases* const phases = framePhases_ = phases_;
+    if (phases) {
+        *phases = {};
+        lapStart_ = std::chrono::steady_clock::now();
+    }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame(unscaledDeltaTime);
+    if (phases) Lap(&FramePhases::input);
     RunStarts();
     RunFixedSteps();
     Time::deltaTime = dt;
@@ -127,7 +134,9 @@ void Runtime::Frame(float unscaledDeltaTime) {
         Component* c = behaviours_[i];
         if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->LateUpdate();
     }
+    if (phases) Lap(&FramePhases::logic);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+    if (phases) Lap(&FramePhases::render);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginGUI();
     for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
         Component* c = behaviours_[i];
@@ -136,6 +145,7 @@ void Runtime::Frame(float unscaledDeltaTime) {
         c->OnGUI();
     }
     for (size_t i = systems_.size(); i-- > 0;) systems_[i]->EndGUI();
+    if (phases) Lap(&FramePhases::gui);
 
     for (size_t i = 0; i < delayed_.size();) {
         if (!delayed_[i].obj) {
@@ -154,6 +164,13 @@ void Runtime::Frame(float unscaledDeltaTime) {
     std::vector<std::function<void()>> deferred;
     deferred.swap(deferred_);
     for (auto& fn : deferred) fn();
+    if (phases) Lap(&FramePhases::end);
+}
+
+void Runtime::Lap(double FramePhases::*field) {
+    const auto now = std::chrono::steady_clock::now();
+    framePhases_->*field += std::chrono::duration<double>(now - lapStart_).count();
+    lapStart_ = now;
 }
 
 void Runtime::RunStarts() {
@@ -179,7 +196,9 @@ void Runtime::RunFixedSteps() {
             Component* c = behaviours_[i];
             if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->FixedUpdate();
         }
+        if (framePhases_) Lap(&FramePhases::logic);
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(Time::fixedDeltaTime);
+        if (framePhases_) Lap(&FramePhases::physics);
     }
     Time::inFixedTimeStep = false;
 }

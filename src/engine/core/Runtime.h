@@ -6,6 +6,7 @@
 // removals due -> scene load requested during the frame.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -36,6 +37,17 @@ public:
     virtual void OnObjectDestroyed(GameObject& /*obj*/) {}
 };
 
+// Seconds one frame spent in each of its parts, for profiling tools (benchmarks, frame-time reports).
+struct FramePhases {
+    double input = 0;    // systems' BeginFrame
+    double physics = 0;  // systems' FixedStep: the physics world and its contact callbacks
+    double logic = 0;    // Start, FixedUpdate, Update, timed calls, routines, LateUpdate
+    double render = 0;   // systems' Render
+    double gui = 0;      // the GUI pass: OnGUI between the systems' BeginGUI and EndGUI
+    double end = 0;      // removals, scene changes, systems' EndFrame, deferred work
+    double total() const { return input + physics + logic + render + gui + end; }
+};
+
 class Runtime {
 public:
     Runtime();
@@ -50,6 +62,9 @@ public:
     // Runs one frame that took `unscaledDeltaTime` seconds of real time.
     void Frame(float unscaledDeltaTime);
     int frameCount() const { return frameCount_; }
+    // While set, each frame overwrites *out with its own phases. Unset (the default), a frame
+    // reads no clock at all, so the game pays nothing for it.
+    void SetPhaseTimes(FramePhases* out) { phases_ = out; }
 
     // Systems are called in the order added; the runtime does not own them, and they must outlive
     // it (its destructor reports every object it removes to them).
@@ -131,6 +146,8 @@ private:
     void Sweep();
     void DestroyTree(GameObject* obj);
     void Unlink(GameObject* obj);
+    // Adds the time since the previous lap to `field` of the frame's sink (only called while there is one).
+    void Lap(double FramePhases::*field);
 
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;  // creation order
@@ -153,6 +170,9 @@ private:
     uint64_t invokeSeq_ = 0;
     double fixedAccumulator_ = 0;
     Runtime* previous_ = nullptr;
+    FramePhases* phases_ = nullptr;
+    FramePhases* framePhases_ = nullptr;  // phases_ as the current frame started
+    std::chrono::steady_clock::time_point lapStart_{};
 };
 
 }  // namespace rc

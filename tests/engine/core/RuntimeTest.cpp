@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,84 @@ TEST_F(RuntimeTest, ParentingKeepsWorldPoseAndFindWalksPaths) {
     EXPECT_EQ(a->transform().Find("B"), &b->transform());
     EXPECT_EQ(GameObject::Find("A/B"), b);
     EXPECT_EQ(b->GetComponentInParent<Recorder>(), nullptr);
+}
+
+// Busy-waits for a while in one chosen hook, so that the frame's phase times show where it was.
+enum class Hook { BeginFrame, FixedUpdate, FixedStep, Update, LateUpdate, Render, OnGUI, EndFrame };
+Hook gSlowHook = Hook::Update;
+bool gSpin = false;
+constexpr double kSpinSeconds = 0.005;
+
+void SpinIf(Hook h) {
+    if (!gSpin || h != gSlowHook) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSpinSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+class SlowComponent : public Component {
+public:
+    void FixedUpdate() override { SpinIf(Hook::FixedUpdate); }
+    void Update() override { SpinIf(Hook::Update); }
+    void LateUpdate() override { SpinIf(Hook::LateUpdate); }
+    void OnGUI() override { SpinIf(Hook::OnGUI); }
+};
+
+class SlowSystem : public RuntimeSystem {
+public:
+    void BeginFrame(float) override { SpinIf(Hook::BeginFrame); }
+    void FixedStep(float) override { SpinIf(Hook::FixedStep); }
+    void Render() override { SpinIf(Hook::Render); }
+    void EndFrame() override { SpinIf(Hook::EndFrame); }
+};
+
+struct PhaseCase {
+    Hook hook;
+    double FramePhases::*phase;
+    const char* name;
+};
+
+TEST_F(RuntimeTest, PhaseTimesPutEachHookInItsPhase) {
+    SlowSystem system;
+    rt.AddSystem(&system);
+    GameObject::Create("Slow")->AddComponent<SlowComponent>();
+    Frames(2);  // Start has run
+    const PhaseCase cases[] = {
+        {Hook::BeginFrame, &FramePhases::input, "input"},   {Hook::FixedUpdate, &FramePhases::logic, "logic"},
+        {Hook::FixedStep, &FramePhases::physics, "physics"}, {Hook::Update, &FramePhases::logic, "logic"},
+        {Hook::LateUpdate, &FramePhases::logic, "logic"},    {Hook::Render, &FramePhases::render, "render"},
+        {Hook::OnGUI, &FramePhases::gui, "gui"},             {Hook::EndFrame, &FramePhases::end, "end"},
+    };
+    double FramePhases::*const all[] = {&FramePhases::input,  &FramePhases::physics, &FramePhases::logic,
+                                        &FramePhases::render, &FramePhases::gui,     &FramePhases::end};
+    FramePhases phases;
+    rt.SetPhaseTimes(&phases);
+    for (const PhaseCase& c : cases) {
+        gSlowHook = c.hook;
+        gSpin = true;
+        rt.Frame(0.02f);  // exactly one fixed step
+        gSpin = false;
+        EXPECT_GE(phases.*c.phase, kSpinSeconds) << c.name << " for hook " << static_cast<int>(c.hook);
+        for (auto other : all) {
+            if (other != c.phase) {
+                EXPECT_LT(phases.*other, phases.*c.phase) << "hook " << static_cast<int>(c.hook);
+            }
+        }
+        EXPECT_GE(phases.total(), phases.*c.phase);
+    }
+    // Each frame starts from zero rather than adding to the last one.
+    rt.Frame(0.02f);
+    EXPECT_LT(phases.end, kSpinSeconds);
+    // Without a sink nothing is written.
+    rt.SetPhaseTimes(nullptr);
+    phases = FramePhases{};
+    phases.logic = -1;
+    gSlowHook = Hook::Update;
+    gSpin = true;
+    rt.Frame(0.02f);
+    gSpin = false;
+    EXPECT_EQ(phases.logic, -1);
+    rt.RemoveSystem(&system);
 }
 
 }  // namespace
