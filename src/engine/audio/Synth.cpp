@@ -1,6 +1,7 @@
 #include "engine/audio/Synth.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -17,10 +18,43 @@ float PoleCoefficient(float cutoff, int rate) {
 }
 }  // namespace
 
+namespace {
+
+// One sine period in a table, read with linear interpolation: the error stays below 1e-6 of full
+// scale (-120 dB), far under what 16-bit output can carry, at a fraction of the cost of std::sin,
+// which dominated synthesising the longer sounds at start-up.
+constexpr int kSineTableSize = 4096;
+const std::array<float, kSineTableSize + 1>& SineTable() {
+    static const auto table = [] {
+        std::array<float, kSineTableSize + 1> t{};
+        for (int i = 0; i <= kSineTableSize; ++i) t[static_cast<size_t>(i)] = static_cast<float>(std::sin(kTwoPi * i / kSineTableSize));
+        return t;
+    }();
+    return table;
+}
+
+float FastSine(double phase) {
+    const double x = phase * kSineTableSize;
+    const int i = std::clamp(static_cast<int>(x), 0, kSineTableSize - 1);
+    const float f = static_cast<float>(x - i);
+    const auto& t = SineTable();
+    return t[static_cast<size_t>(i)] + (t[static_cast<size_t>(i) + 1] - t[static_cast<size_t>(i)]) * f;
+}
+
+}  // namespace
+
+// The fractional part without a call into the maths library (floor is not inlined on the
+// baseline instruction set, and this runs once per sample per voice).
+inline double Wrap(double phase) {
+    if (phase >= 0.0 && phase < 1.0) return phase;
+    if (phase >= 1.0 && phase < 2.0) return phase - 1.0;
+    return phase - std::floor(phase);
+}
+
 float WaveAt(Wave wave, double phase) {
-    phase -= std::floor(phase);
+    phase = Wrap(phase);
     switch (wave) {
-        case Wave::Sine: return static_cast<float>(std::sin(kTwoPi * phase));
+        case Wave::Sine: return FastSine(phase);
         case Wave::Square: return phase < 0.5 ? 1.0f : -1.0f;
         case Wave::Saw: return static_cast<float>(2.0 * phase - 1.0);
         case Wave::Triangle: return static_cast<float>(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
@@ -49,8 +83,7 @@ float Oscillator::Next(float frequency, int rate) {
         return held_;
     }
     const float v = WaveAt(wave_, phase_);
-    phase_ += step;
-    phase_ -= std::floor(phase_);
+    phase_ = Wrap(phase_ + step);
     return v;
 }
 
