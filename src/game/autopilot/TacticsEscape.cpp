@@ -3,28 +3,134 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "game/ai/AICarController.h"
+#include "game/core/Config.h"
 #include "game/missions/controllers/ShakeoffMain.h"
 
 namespace rc::autopilot {
 
 namespace {
 
-// Shake-off: get away from the police, then to the safe place once it opens.
+// Shake-off: a police car chases at a lower top speed than ours, straight at us and round the
+// buildings. The gap only grows on fast roads without tight corners, so the escape line is picked
+// from the road network once, among far destinations ahead (the police is behind us at the start):
+// the one whose route moves us away the fastest by straight-line distance. Once the escape counts,
+// the end marker shows and the objective arrow leads there.
 class Outrun final : public Tactic {
 public:
     Aim Plan(const Situation& s) override {
         ShakeoffMain* m = InMission<ShakeoffMain>();
         if (!m) return ToObjective(s, 25.0f);
         GameObject* end = m->Endmission.get();
+        AICarController* police = m->aiCar.get();
+        Trace(s, police);
         if (end && end->activeInHierarchy()) return ToObjective(s, 30.0f);
+        const Vector3 chaser = police ? police->transform()->position() : s.car.position - s.car.forward * 40.0f;
+        if (route_.size() < 2 || Flat(route_.back(), s.car.position) < 120.0f || OffRoute(s.car.position) > 25.0f)
+            route_ = EscapeRoute(s, chaser);
+        Trim(s.car.position);
         Aim aim;
         aim.go = true;
-        aim.point = end ? end->transform().position() : s.car.position + s.car.forward * 300.0f;
+        aim.point = route_.back();
+        aim.path.push_back(s.car.position);
+        aim.path.insert(aim.path.end(), route_.begin() + 1, route_.end());
         aim.style.maxSpeed = 45.0f;
         aim.style.keepEndSpeed = true;
         return aim;
     }
+
+private:
+    // Seconds to drive a path at the speeds its corners allow.
+    static float DriveTime(const std::vector<Vector3>& path, const DriveStyle& style) {
+        float t = 0;
+        for (size_t i = 1; i < path.size(); ++i) {
+            float v = style.maxSpeed;
+            if (i + 1 < path.size()) {
+                const Vector3 d1 = (path[i] - path[i - 1]), d2 = (path[i + 1] - path[i]);
+                const float l1 = std::sqrt(d1.x * d1.x + d1.z * d1.z), l2 = std::sqrt(d2.x * d2.x + d2.z * d2.z);
+                if (l1 > 1e-3f && l2 > 1e-3f) {
+                    const float cosA = std::clamp((d1.x * d2.x + d1.z * d2.z) / (l1 * l2), -1.0f, 1.0f);
+                    const float angle = std::acos(cosA);
+                    if (angle > 0.02f) v = std::min(v, std::sqrt(style.cornerGrip * std::max(std::min(l1, l2), 4.0f) / angle));
+                }
+            }
+            // Slowing for a corner and speeding up again costs about a second per corner.
+            t += Flat(path[i - 1], path[i]) / style.maxSpeed + (style.maxSpeed - v) / 12.0f;
+        }
+        return t;
+    }
+
+    std::vector<Vector3> EscapeRoute(const Situation& s, const Vector3& chaser) const {
+        const Vector3 fwd{s.car.forward.x, 0, s.car.forward.z};
+        const RoadNetwork& net = s.roads;
+        std::vector<Vector3> best;
+        float bestScore = -1e9f;
+        DriveStyle style;
+        style.maxSpeed = 38.0f;
+        const size_t stride = std::max<size_t>(1, net.nodes.size() / 400);
+        for (size_t i = 0; i < net.nodes.size(); i += stride) {
+            const Vector3& p = net.nodes[i].position;
+            const float d = Flat(p, s.car.position);
+            if (d < 500.0f || d > 1400.0f || net.nodes[i].out.empty()) continue;
+            std::vector<Vector3> r = net.Route(s.car.position, s.car.forward, p);
+            if (r.size() < 3) continue;
+            // No turning round towards the police in the first stretch.
+            float along = 0;
+            bool back = false;
+            for (size_t k = 1; k < r.size() && along < 60.0f; ++k) {
+                const Vector3 dir = r[k] - s.car.position;
+                if (Flat(r[k], s.car.position) > 8.0f && dir.x * fwd.x + dir.z * fwd.z < 0) back = true;
+                along += Flat(r[k - 1], r[k]);
+            }
+            if (back) continue;
+            const float gained = Flat(p, chaser) - Flat(s.car.position, chaser);
+            const float score = gained / std::max(DriveTime(r, style), 1.0f);
+            if (score > bestScore) bestScore = score, best = std::move(r);
+        }
+        if (best.size() < 2) best = {s.car.position, s.car.position + fwd * 400.0f};
+        return best;
+    }
+
+    // Distance from the car to the route's first few segments.
+    float OffRoute(const Vector3& at) const {
+        float best = 1e9f;
+        for (size_t k = 0; k + 1 < route_.size() && k < 4; ++k) best = std::min(best, SegmentDistance(at, route_[k], route_[k + 1]));
+        return best;
+    }
+
+    // Drop the route points the car has gone past.
+    void Trim(const Vector3& at) {
+        while (route_.size() > 2) {
+            const Vector3 a = route_[0], b = route_[1];
+            const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
+            const float t = len2 > 1e-6f ? ((at.x - a.x) * abx + (at.z - a.z) * abz) / len2 : 1.0f;
+            if (t < 1.0f) break;
+            route_.erase(route_.begin());
+        }
+    }
+
+    static float SegmentDistance(const Vector3& p, const Vector3& a, const Vector3& b) {
+        const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
+        float t = len2 > 1e-6f ? ((p.x - a.x) * abx + (p.z - a.z) * abz) / len2 : 0.0f;
+        t = std::clamp(t, 0.0f, 1.0f);
+        return Flat(p, a + (b - a) * t);
+    }
+
+    static void Trace(const Situation& s, AICarController* police) {
+        if (!police || !Log::Enabled(LogLevel::Debug) || std::floor(s.missionTime) == std::floor(s.missionTime - s.dt))
+            return;
+        const Vector3 at = police->transform()->position();
+        char line[200];
+        std::snprintf(line, sizeof line, "autopilot: police (%.0f %.0f %.0f) %.0f km/h gap %.0f arrest %.0f%%", at.x, at.y,
+                      at.z, police->Speed, Flat(at, s.car.position), Config::CarDamage * 100);
+        Log::Debug(line);
+    }
+
+    std::vector<Vector3> route_;
 };
 
 // Demolition: the nearest traffic car in front, at full speed.
