@@ -143,6 +143,12 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
         Send(sink, stop);
         return;
     }
+    if (aim.reverse) {
+        DriveCommand back;
+        back.throttle = -1;
+        Send(sink, back);
+        return;
+    }
     if (!aim.path.empty()) {
         driver_.SetPath(aim.path);
     } else {

@@ -20,6 +20,7 @@ struct Aim {
     std::vector<Vector3> path;    // non-empty: drive exactly this instead of planning
     DriveStyle style;
     bool ram = false;             // contact is the goal: never slow down for the point
+    bool reverse = false;         // back up straight instead (a run-up for the next try)
 };
 
 // What a tactic reads each frame besides the scene objects it finds itself.

@@ -7,13 +7,28 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/core/Layers.h"
 #include "game/ai/AICarController.h"
 #include "game/core/Config.h"
 #include "game/missions/controllers/ShakeoffMain.h"
+#include "packages/traffic/TrafficCar.h"
 
 namespace rc::autopilot {
 
 namespace {
+
+// Drops the route points the car has gone past.
+void TrimPassed(std::vector<Vector3>& route, const Vector3& at) {
+    while (route.size() > 2) {
+        const Vector3 a = route[0], b = route[1];
+        const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
+        const float t = len2 > 1e-6f ? ((at.x - a.x) * abx + (at.z - a.z) * abz) / len2 : 1.0f;
+        if (t < 1.0f) break;
+        route.erase(route.begin());
+    }
+}
 
 // Shake-off: a police car chases at a lower top speed than ours, straight at us and round the
 // buildings. The gap only grows on fast roads without tight corners, so the escape line is picked
@@ -32,7 +47,7 @@ public:
         const Vector3 chaser = police ? police->transform()->position() : s.car.position - s.car.forward * 40.0f;
         if (route_.size() < 2 || Flat(route_.back(), s.car.position) < 120.0f || OffRoute(s.car.position) > 25.0f)
             route_ = EscapeRoute(s, chaser);
-        Trim(s.car.position);
+        TrimPassed(route_, s.car.position);
         Aim aim;
         aim.go = true;
         aim.point = route_.back();
@@ -102,17 +117,6 @@ private:
         return best;
     }
 
-    // Drop the route points the car has gone past.
-    void Trim(const Vector3& at) {
-        while (route_.size() > 2) {
-            const Vector3 a = route_[0], b = route_[1];
-            const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
-            const float t = len2 > 1e-6f ? ((at.x - a.x) * abx + (at.z - a.z) * abz) / len2 : 1.0f;
-            if (t < 1.0f) break;
-            route_.erase(route_.begin());
-        }
-    }
-
     static float SegmentDistance(const Vector3& p, const Vector3& a, const Vector3& b) {
         const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
         float t = len2 > 1e-6f ? ((p.x - a.x) * abx + (p.z - a.z) * abz) / len2 : 0.0f;
@@ -133,34 +137,90 @@ private:
     std::vector<Vector3> route_;
 };
 
-// Demolition: the nearest traffic car in front, at full speed.
+// Demolition: traffic cars wreck when hit harder than their crash speed, so each one is rammed
+// at a good pace. The next victim is the one reached soonest (turning round costs road), aimed
+// a little ahead of where it drives; wrecks (smoking) and cars out of the traffic are left alone.
+// A target is kept until it is wrecked or another is clearly nearer, so the car does not dither.
 class HitTraffic final : public Tactic {
 public:
     Aim Plan(const Situation& s) override {
-        GameObject* container = GameObject::Find("TrafficCarsContainer");
-        GameObject* best = nullptr;
-        float bestCost = 1e9f;
-        if (container) {
+        TrafficCar* best = nullptr;
+        float bestCost = 1e9f, currentCost = 1e9f;
+        if (GameObject* container = GameObject::Find("TrafficCarsContainer")) {
             for (Transform* t : container->transform().children()) {
                 GameObject* c = t->gameObject();
-                if (!c->activeInHierarchy()) continue;
-                const Vector3 to = c->transform().position() - s.car.position;
-                const float d = std::sqrt(to.x * to.x + to.z * to.z);
-                const float ahead = d > 1e-3f ? (to.x * s.car.forward.x + to.z * s.car.forward.z) / d : 1.0f;
-                const float cost = d * (ahead > 0.3f ? 1.0f : 2.5f);
-                if (cost < bestCost) bestCost = cost, best = c;
+                TrafficCar* car = c->activeInHierarchy() ? c->GetComponent<TrafficCar>() : nullptr;
+                if (!car || car->parked() || car->isCrashed) continue;
+                const float cost = Cost(s, *car);
+                if (car == target_.get()) currentCost = cost;
+                if (cost < bestCost) bestCost = cost, best = car;
             }
         }
-        if (!best) return ToObjective(s, 20.0f);
+        if (best && (!target_ || currentCost >= 1e8f || bestCost < currentCost * 0.6f)) target_ = best;
+        TrafficCar* car = currentCost < 1e8f || target_.get() == best ? target_.get() : nullptr;
+        if (!car) return ToObjective(s, 20.0f);
+        const Vector3 at = car->transform()->position();
+        const float gap = Flat(at, s.car.position);
+        Vector3 v{};
+        if (Rigidbody* rb = car->GetComponent<Rigidbody>()) v = rb->velocity();
+        const float lead = std::min(gap / 25.0f, 1.2f);
         Aim aim;
         aim.go = true;
-        aim.point = best->transform().position();
-        aim.viaRoads = bestCost > 80.0f;
+        // Nose to nose at walking pace does not wreck anything: back off for a run-up.
+        if (gap < 13.0f && s.car.speed < 5.0f) closeFor_ += s.dt;
+        else closeFor_ = 0;
+        if (closeFor_ > 0.8f) {
+            closeFor_ = 0;
+            backUntil_ = s.missionTime + 1.8f;
+        }
+        if (s.missionTime < backUntil_) {
+            aim.reverse = true;
+            return aim;
+        }
+        aim.point = at + Vector3{v.x, 0, v.z} * lead;
         aim.ram = true;
-        aim.style.maxSpeed = 30.0f;
+        aim.style.maxSpeed = gap > 70.0f ? 26.0f : 20.0f;
         aim.style.keepEndSpeed = true;
+        // Pushing a wreck along at walking pace gets nowhere: back out and come again.
+        aim.style.stuckSpeed = 2.5f;
+        if (gap > 70.0f || !InSight(s.car.position, at)) {
+            // Round the block by the streets; the route is planned again every half second.
+            if (s.missionTime - plannedAt_ > 0.5f || Flat(route_.empty() ? at : route_.back(), aim.point) > 15.0f) {
+                route_ = s.roads.Route(s.car.position, s.car.forward, aim.point);
+                plannedAt_ = s.missionTime;
+            }
+            TrimPassed(route_, s.car.position);
+            aim.path.push_back(s.car.position);
+            if (route_.size() > 1) aim.path.insert(aim.path.end(), route_.begin() + 1, route_.end() - 1);
+            aim.path.push_back(aim.point);
+        } else {
+            route_.clear();
+            aim.viaRoads = false;
+        }
         return aim;
     }
+
+private:
+    static float Cost(const Situation& s, const TrafficCar& car) {
+        const Vector3 to = car.transform()->position() - s.car.position;
+        const float d = std::sqrt(to.x * to.x + to.z * to.z);
+        const float ahead = d > 1e-3f ? (to.x * s.car.forward.x + to.z * s.car.forward.z) / d : 1.0f;
+        return d + (ahead > 0.5f ? 0.0f : ahead > -0.2f ? 40.0f : 120.0f);
+    }
+
+    // Whether a building stands between the car and the point.
+    static bool InSight(const Vector3& from, const Vector3& to) {
+        RaycastHit hit;
+        constexpr int kBuildings = (1 << Layers::MediumScenery) | (1 << Layers::LargeScenery);
+        return !Physics::Linecast(from + Vector3{0, 1.0f, 0}, to + Vector3{0, 1.0f, 0}, hit, kBuildings,
+                                  QueryTriggerInteraction::Ignore);
+    }
+
+    Ref<TrafficCar> target_;
+    float closeFor_ = 0;     // seconds spent close to the target without the speed to wreck it
+    float backUntil_ = -1;   // mission time the run-up ends
+    std::vector<Vector3> route_;
+    float plannedAt_ = -100;
 };
 
 }  // namespace
