@@ -30,6 +30,23 @@ void TrimPassed(std::vector<Vector3>& route, const Vector3& at) {
     }
 }
 
+// Moves the corner points of the sharp turns of a street route outwards: the path follower cuts
+// inside a corner, and at a town crossing the inside of a right turn is a kerb and a block corner.
+void WidenCorners(std::vector<Vector3>& route, float by) {
+    if (route.size() < 3) return;
+    std::vector<Vector3> out = route;
+    for (size_t i = 1; i + 1 < route.size(); ++i) {
+        Vector3 d1 = route[i] - route[i - 1], d2 = route[i + 1] - route[i];
+        d1.y = d2.y = 0;
+        if (d1.sqrMagnitude() < 1.0f || d2.sqrMagnitude() < 1.0f) continue;
+        d1 = d1.normalized();
+        d2 = d2.normalized();
+        if (Vector3::Dot(d1, d2) > 0.6f) continue;  // gentler than about 53 degrees
+        out[i] = route[i] + (d1 - d2).normalized() * by;
+    }
+    route = std::move(out);
+}
+
 // Shake-off: a police car chases at a lower top speed than ours, straight at us and round the
 // buildings. The gap only grows on fast roads without tight corners, so the escape line is picked
 // from the road network once, among far destinations ahead (the police is behind us at the start):
@@ -150,13 +167,22 @@ public:
             for (Transform* t : container->transform().children()) {
                 GameObject* c = t->gameObject();
                 TrafficCar* car = c->activeInHierarchy() ? c->GetComponent<TrafficCar>() : nullptr;
-                if (!car || car->parked() || car->isCrashed) continue;
+                if (!car || car->parked() || car->isCrashed || Banned(car, s.missionTime)) continue;
                 const float cost = Cost(s, *car);
                 if (car == target_.get()) currentCost = cost;
                 if (cost < bestCost) bestCost = cost, best = car;
             }
         }
-        if (best && (!target_ || currentCost >= 1e8f || bestCost < currentCost * 0.6f)) target_ = best;
+        if (best && (!target_ || currentCost >= 1e8f || bestCost < currentCost * 0.6f) && best != target_.get()) {
+            target_ = best;
+            chosenAt_ = s.missionTime;
+        }
+        // A car chased this long without a wreck sits where it cannot be hit well: another one.
+        if (target_ && s.missionTime - chosenAt_ > 14.0f) {
+            banned_.push_back({target_, s.missionTime + 20.0f});
+            target_ = nullptr;
+            return Plan(s);
+        }
         TrafficCar* car = currentCost < 1e8f || target_.get() == best ? target_.get() : nullptr;
         if (!car) return ToObjective(s, 20.0f);
         const Vector3 at = car->transform()->position();
@@ -164,14 +190,28 @@ public:
         Vector3 v{};
         if (Rigidbody* rb = car->GetComponent<Rigidbody>()) v = rb->velocity();
         const float lead = std::min(gap / 25.0f, 1.2f);
+        if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) {
+            char line[200];
+            std::snprintf(line, sizeof line, "autopilot: target (%.0f %.0f) %.1f m/s gap %.0f, %d wrecked", at.x, at.z,
+                          std::sqrt(v.x * v.x + v.z * v.z), gap, static_cast<int>(Config::currentScore));
+            Log::Debug(line);
+        }
         Aim aim;
         aim.go = true;
         // Nose to nose at walking pace does not wreck anything: back off for a run-up.
+        // Only straight back from a car dead ahead: backing off at an angle ends on the pavement.
+        const Vector3 to = at - s.car.position;
+        const float ahead = gap > 1e-3f ? (to.x * s.car.forward.x + to.z * s.car.forward.z) / gap : 1.0f;
         if (gap < 13.0f && s.car.speed < 5.0f) closeFor_ += s.dt;
         else closeFor_ = 0;
         if (closeFor_ > 0.8f) {
             closeFor_ = 0;
-            backUntil_ = s.missionTime + 1.8f;
+            if (ahead > 0.85f) {
+                backUntil_ = s.missionTime + 1.5f;
+            } else {
+                banned_.push_back({target_, s.missionTime + 10.0f});
+                target_ = nullptr;
+            }
         }
         if (s.missionTime < backUntil_) {
             aim.reverse = true;
@@ -179,14 +219,17 @@ public:
         }
         aim.point = at + Vector3{v.x, 0, v.z} * lead;
         aim.ram = true;
-        aim.style.maxSpeed = gap > 70.0f ? 26.0f : 20.0f;
+        aim.style.maxSpeed = gap > 70.0f ? 30.0f : 22.0f;
         aim.style.keepEndSpeed = true;
         // Pushing a wreck along at walking pace gets nowhere: back out and come again.
         aim.style.stuckSpeed = 2.5f;
-        if (gap > 70.0f || !InSight(s.car.position, at)) {
-            // Round the block by the streets; the route is planned again every half second.
+        // Off the street the kerbs and the corners of the blocks catch the car, so it keeps to the
+        // streets until the car is close and straight ahead.
+        if (gap > 30.0f || ahead < 0.7f || !InSight(s.car.position, at)) {
+            // The route is planned again every half second.
             if (s.missionTime - plannedAt_ > 0.5f || Flat(route_.empty() ? at : route_.back(), aim.point) > 15.0f) {
                 route_ = s.roads.Route(s.car.position, s.car.forward, aim.point);
+                WidenCorners(route_, 2.5f);
                 plannedAt_ = s.missionTime;
             }
             TrimPassed(route_, s.car.position);
@@ -201,11 +244,28 @@ public:
     }
 
 private:
+    // Seconds to reach the car, roughly: its own speed towards us helps, turning round costs.
     static float Cost(const Situation& s, const TrafficCar& car) {
         const Vector3 to = car.transform()->position() - s.car.position;
         const float d = std::sqrt(to.x * to.x + to.z * to.z);
         const float ahead = d > 1e-3f ? (to.x * s.car.forward.x + to.z * s.car.forward.z) / d : 1.0f;
-        return d + (ahead > 0.5f ? 0.0f : ahead > -0.2f ? 40.0f : 120.0f);
+        Vector3 v{};
+        if (const Rigidbody* rb = car.GetComponent<Rigidbody>()) v = rb->velocity();
+        const float closing = d > 1e-3f ? -(v.x * to.x + v.z * to.z) / d : 0.0f;
+        float cost = d - 0.0f * closing + (ahead > 0.5f ? 0.0f : ahead > -0.2f ? 40.0f : 120.0f);
+        // A car queued behind a wreck is reached only through the wreck.
+        if (d < 90.0f && BehindAnother(s.car.position, car)) cost += 150.0f;
+        return cost;
+    }
+
+    static bool BehindAnother(const Vector3& from, const TrafficCar& car) {
+        const Vector3 a = from + Vector3{0, 0.8f, 0}, b = car.transform()->position() + Vector3{0, 0.3f, 0};
+        RaycastHit hit;
+        constexpr int kNotPlayer = ~(1 << Layers::Player);
+        if (!Physics::SphereCast(a, 0.8f, b - a, hit, Flat(a, b), kNotPlayer, QueryTriggerInteraction::Ignore))
+            return false;
+        const TrafficCar* other = hit.transform ? hit.transform->gameObject()->GetComponent<TrafficCar>() : nullptr;
+        return other && other != &car && other->isCrashed;
     }
 
     // Whether a building stands between the car and the point.
@@ -216,7 +276,16 @@ private:
                                   QueryTriggerInteraction::Ignore);
     }
 
+    bool Banned(const TrafficCar* car, float now) {
+        std::erase_if(banned_, [now](const auto& b) { return b.second < now || !b.first; });
+        for (const auto& b : banned_)
+            if (b.first.get() == car) return true;
+        return false;
+    }
+
     Ref<TrafficCar> target_;
+    float chosenAt_ = 0;
+    std::vector<std::pair<Ref<TrafficCar>, float>> banned_;  // cars left alone until a time
     float closeFor_ = 0;     // seconds spent close to the target without the speed to wreck it
     float backUntil_ = -1;   // mission time the run-up ends
     std::vector<Vector3> route_;
