@@ -65,6 +65,6 @@ std::unique_ptr<Tactic> MakeFollowTactic();                // follow, copter: Ta
 std::unique_ptr<Tactic> MakeArrestTactic();                // arrest: TacticsChase.cpp
 std::unique_ptr<Tactic> MakeShakeoffTactic();              // shake-off: TacticsEscape.cpp
 std::unique_ptr<Tactic> MakeDemolitionTactic();            // demolition: TacticsEscape.cpp
-std::unique_ptr<Tactic> MakeCourseTactic();                // obstacle course: TacticsEscape.cpp
+std::unique_ptr<Tactic> MakeCourseTactic();                // obstacle course: TacticsCourse.cpp
 
 }  // namespace rc::autopilot

@@ -296,6 +296,5 @@ private:
 
 std::unique_ptr<Tactic> MakeShakeoffTactic() { return std::make_unique<Outrun>(); }
 std::unique_ptr<Tactic> MakeDemolitionTactic() { return std::make_unique<HitTraffic>(); }
-std::unique_ptr<Tactic> MakeCourseTactic() { return MakeArriveTactic(10.0f); }
 
 }  // namespace rc::autopilot
