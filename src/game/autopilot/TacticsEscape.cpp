@@ -161,6 +161,7 @@ private:
 class HitTraffic final : public Tactic {
 public:
     Aim Plan(const Situation& s) override {
+        if (s.missionTime != skipFrame_) skipFrame_ = s.missionTime, skipped_ = 0;
         TrafficCar* best = nullptr;
         float bestCost = 1e9f, currentCost = 1e9f;
         if (GameObject* container = GameObject::Find("TrafficCarsContainer")) {
@@ -202,6 +203,15 @@ public:
         // Only straight back from a car dead ahead: backing off at an angle ends on the pavement.
         const Vector3 to = at - s.car.position;
         const float ahead = gap > 1e-3f ? (to.x * s.car.forward.x + to.z * s.car.forward.z) / gap : 1.0f;
+        // A car that slipped past: turning round at speed in a town street ends on the kerb. Another
+        // one, unless there is none; then the car slows and turns round where it is.
+        if (ahead < -0.2f && gap < 60.0f && s.car.speed > 6.0f) {
+            banned_.push_back({target_, s.missionTime + 8.0f});
+            target_ = nullptr;
+            if (++skipped_ < 8) return Plan(s);
+            Aim stop;
+            return stop;
+        }
         if (gap < 13.0f && s.car.speed < 5.0f) closeFor_ += s.dt;
         else closeFor_ = 0;
         if (closeFor_ > 0.8f) {
@@ -284,6 +294,8 @@ private:
     }
 
     Ref<TrafficCar> target_;
+    int skipped_ = 0;  // cars left behind in this frame's choice
+    float skipFrame_ = -1;
     float chosenAt_ = 0;
     std::vector<std::pair<Ref<TrafficCar>, float>> banned_;  // cars left alone until a time
     float closeFor_ = 0;     // seconds spent close to the target without the speed to wreck it
