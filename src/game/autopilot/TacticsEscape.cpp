@@ -233,6 +233,8 @@ public:
         aim.style.keepEndSpeed = true;
         // Pushing a wreck along at walking pace gets nowhere: back out and come again.
         aim.style.stuckSpeed = 2.5f;
+        // Town crossings are tight: a turn taken too fast runs wide onto the pavement.
+        aim.style.cornerGrip = 4.0f;
         // Off the street the kerbs and the corners of the blocks catch the car, so it keeps to the
         // streets until the car is close and straight ahead.
         if (gap > 30.0f || ahead < 0.7f || !InSight(s.car.position, at)) {
