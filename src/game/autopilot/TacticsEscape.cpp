@@ -241,7 +241,7 @@ public:
             // The route is planned again every half second.
             if (s.missionTime - plannedAt_ > 0.5f || Flat(route_.empty() ? at : route_.back(), aim.point) > 15.0f) {
                 route_ = s.roads.Route(s.car.position, s.car.forward, aim.point);
-                WidenCorners(route_, 2.5f);
+                WidenCorners(route_, 1.5f);
                 plannedAt_ = s.missionTime;
             }
             TrimPassed(route_, s.car.position);
