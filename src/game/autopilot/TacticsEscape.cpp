@@ -30,8 +30,8 @@ void TrimPassed(std::vector<Vector3>& route, const Vector3& at) {
     }
 }
 
-// Moves the corner points of the sharp turns of a street route outwards: the path follower cuts
-// inside a corner, and at a town crossing the inside of a right turn is a kerb and a block corner.
+// Moves the corner points of the sharp right turns of a street route outwards: the path follower
+// cuts inside a corner, and at a town crossing the inside of a right turn is a kerb and a block corner.
 void WidenCorners(std::vector<Vector3>& route, float by) {
     if (route.size() < 3) return;
     std::vector<Vector3> out = route;
@@ -42,6 +42,8 @@ void WidenCorners(std::vector<Vector3>& route, float by) {
         d1 = d1.normalized();
         d2 = d2.normalized();
         if (Vector3::Dot(d1, d2) > 0.6f) continue;  // gentler than about 53 degrees
+        // Only the right turns: a left turn has the whole crossing on its inside.
+        if (d2.x * d1.z - d2.z * d1.x <= 0) continue;
         out[i] = route[i] + (d1 - d2).normalized() * by;
     }
     route = std::move(out);
