@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr double kReaction = 0.6;
 // Time to get into a marker before placing the car there again.
 constexpr double kMarkerTimeout = 40.0;
+
+// Where a player taps to skip an intro: the middle of the screen, away from the buttons.
+Vector2 TapPoint() { return {static_cast<float>(Screen::width) * 0.5f, static_cast<float>(Screen::height) * 0.5f}; }
 
 StartMission* Marker(int id) {
     GameObject* missions = GameObject::Find("Missions");
@@ -143,6 +147,12 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
         Send(sink, stop);
         return;
     }
+    if (aim.reverse) {
+        DriveCommand back;
+        back.throttle = -1;
+        Send(sink, back);
+        return;
+    }
     if (!aim.path.empty()) {
         driver_.SetPath(aim.path);
     } else {
@@ -222,6 +232,12 @@ void Autopilot::Pump(double now, InputSink& sink) {
         return;
     }
 
+    // A tap lasts one frame.
+    if (!tapReleased_ && now > tappedAt_) {
+        sink.MouseButton(0, false, TapPoint());
+        tapReleased_ = true;
+    }
+
     // Pop-ups a player closes whatever they are doing.
     Click("BtPopupClose", now);
     if (Config::Step == Config::stepRefuel) {
@@ -281,6 +297,16 @@ void Autopilot::Pump(double now, InputSink& sink) {
             Send(sink, go);
             return;
         }
+        case Config::stepIntroCam:
+            // A mission's fly-over: a player taps the screen to get on with it (the intros that
+            // can be skipped take a tap only after their first seconds).
+            Send(sink, DriveCommand{});
+            if (phase_ == Phase::Playing && now - attemptStart_ > 5.0 + kReaction && now - tappedAt_ > 1.5) {
+                sink.MouseButton(0, true, TapPoint());
+                tappedAt_ = now;
+                tapReleased_ = false;
+            }
+            return;
         case Config::stepInGame:
             break;
         default:

@@ -79,6 +79,8 @@ private:
     double missionStart_ = 0;
     double attemptStart_ = 0;
     std::chrono::steady_clock::time_point wallStart_;
+    double tappedAt_ = -100;   // last tap on the screen to skip an intro
+    bool tapReleased_ = true;
     double buttonSeen_ = -1;   // when the button about to be pressed appeared
     std::string buttonName_;
     Vector3 plannedTo_;

@@ -9,8 +9,6 @@ namespace rc::autopilot {
 
 namespace {
 
-// Below this speed with the throttle down, the car is not getting anywhere.
-constexpr float kStuckSpeed = 0.8f;
 constexpr float kStuckTime = 1.6f;
 constexpr float kReverseTime = 1.4f;
 
@@ -147,7 +145,7 @@ DriveCommand Driver::Step(const CarView& car, const DriveStyle& style, float dt)
     lastSteer_ = steer;
 
     const bool tryingToMove = cmd.throttle > 0 && wanted > 2.0f;
-    if (tryingToMove && std::fabs(speed) < kStuckSpeed)
+    if (tryingToMove && std::fabs(speed) < style.stuckSpeed)
         stuckFor_ += dt;
     else
         stuckFor_ = std::max(0.0f, stuckFor_ - dt);

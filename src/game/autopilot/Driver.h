@@ -31,6 +31,7 @@ struct DriveStyle {
     float cornerGrip = 6.0f;  // m/s² of sideways grip used to pick corner speeds
     float braking = 5.0f;     // m/s² of deceleration planned for
     bool keepEndSpeed = false;  // do not slow at the path's end (a moving target lies beyond it)
+    float stuckSpeed = 0.8f;    // m/s: slower than this with the throttle down counts towards backing out
 };
 
 class Driver {

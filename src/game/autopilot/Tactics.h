@@ -20,6 +20,7 @@ struct Aim {
     std::vector<Vector3> path;    // non-empty: drive exactly this instead of planning
     DriveStyle style;
     bool ram = false;             // contact is the goal: never slow down for the point
+    bool reverse = false;         // back up straight instead (a run-up for the next try)
 };
 
 // What a tactic reads each frame besides the scene objects it finds itself.
@@ -64,6 +65,6 @@ std::unique_ptr<Tactic> MakeFollowTactic();                // follow, copter: Ta
 std::unique_ptr<Tactic> MakeArrestTactic();                // arrest: TacticsChase.cpp
 std::unique_ptr<Tactic> MakeShakeoffTactic();              // shake-off: TacticsEscape.cpp
 std::unique_ptr<Tactic> MakeDemolitionTactic();            // demolition: TacticsEscape.cpp
-std::unique_ptr<Tactic> MakeCourseTactic();                // obstacle course: TacticsEscape.cpp
+std::unique_ptr<Tactic> MakeCourseTactic();                // obstacle course: TacticsCourse.cpp
 
 }  // namespace rc::autopilot

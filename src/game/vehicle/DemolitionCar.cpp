@@ -8,6 +8,7 @@
 #include "game/core/Config.h"
 #include "game/missions/ManageMission.h"
 #include "game/missions/Write.h"
+#include "packages/traffic/TrafficSpawner.h"
 
 namespace rc {
 
@@ -37,6 +38,12 @@ void DemolitionCar::Start() {
             12, 0.5f);
     }
     Instance = this;
+    // The traffic reports its wrecks through the spawner; whichever demolition runs then scores them.
+    if (GameObject* s = GameObject::Find("TrafficSpawner"))
+        if (TrafficSpawner* spawner = s->GetComponent<TrafficSpawner>(); spawner && !spawner->onCarCrashed)
+            spawner->onCarCrashed = [](TrafficCar&) {
+                if (DemolitionCar* d = Instance) d->CarDestroyed();
+            };
 }
 
 void DemolitionCar::OnEnable() { Config::mDemolitionCar = this; }

@@ -424,7 +424,10 @@ GameObject* ObstacleCourse(int id) {
     GameObject* root = Root(mission, id);
     auto* main = mission->AddComponent<ParcoursMain>();
     const Pad* pad = WorldMap::Get().FindPad("Factory");
-    const Vector3 c = pad ? Vector3{pad->center.x, pad->height, pad->center.y} : Ground(820, -780);
+    // The open east half of the yard, south of the hall: the containers stand in the west half
+    // and the gate is at the south-west, so the first run is lined up straight from the gate.
+    const Vector3 yard = pad ? Vector3{pad->center.x, pad->height, pad->center.y} : Ground(820, -780);
+    const Vector3 c = yard + Vector3{37, 0, -25};
     const Color concrete{0.6f, 0.6f, 0.58f, 1}, steel{0.35f, 0.4f, 0.45f, 1};
     const float h = 3, rampLen = 12, platLen = 16, width = 6;
     const float slope = std::atan2(h, rampLen) * Mathf::Rad2Deg;
@@ -441,7 +444,8 @@ GameObject* ObstacleCourse(int id) {
         };
         ramp(x0, 1);
         SolidBlock("Platform", root, {c.x, c.y + h * 0.5f - 0.2f, z}, {platLen, h, width}, concrete);
-        ramp(c.x + dir * (platLen * 0.5f + rampLen), -1);
+        // The way down starts where the platform ends.
+        ramp(c.x + dir * platLen * 0.5f, -1);
         GameObject* star = Sensor("ParcoursStar", mission, {c.x, c.y + h + 1.2f, z}, {2, 2, 2});
         Block("Star", star, star->transform().position(), {1, 1, 0.3f}, Color{1, 0.85f, 0.1f, 1});
         star->AddComponent<ParcoursStar>();

@@ -20,6 +20,8 @@
 #include "game/vehicle/RepousseLimite.h"
 #include "game/vehicle/WaterExcept.h"
 #include "game/vehicle/WaterTop.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficSpawner.h"
 
 namespace rc::test {
 namespace {
@@ -282,6 +284,30 @@ TEST_F(CarProps, DemolitionScoresCrashesUntilTheTimeRunsOut) {
     EXPECT_EQ(Config::mDemolitionCar.get(), nullptr);
     rt.DestroyImmediate(controller);
     EXPECT_EQ(DemolitionCar::Instance, nullptr);
+}
+
+TEST_F(CarProps, DemolitionScoresTheWrecksTheTrafficReports) {
+    OneMission mission;
+    mission.opt1 = 30;
+    Config::currentMISSION = &mission;
+    rt.BeginBatch();
+    GameObject::Create("Main Camera")->AddComponent<Write>();
+    GameObject::Create("Missions")->AddComponent<ManageMission>();
+    auto* spawner = GameObject::Create("TrafficSpawner")->AddComponent<TrafficSpawner>();
+    GameObject* controller = GameObject::Create("M11-prefab");
+    controller->AddComponent<AudioSource>();
+    controller->AddComponent<DemolitionCar>();
+    TrafficCar* car = TrafficCar::Build(GameObject::Create("TrafficCarsContainer"));
+    rt.EndBatch();
+    Config::Step = Config::stepInGame;
+    Frames(1);
+    ASSERT_TRUE(spawner->onCarCrashed) << "the spawner tells the mission of each wreck";
+    spawner->onCarCrashed(*car);
+    spawner->onCarCrashed(*car);
+    EXPECT_EQ(Config::currentScore, 2);
+    rt.DestroyImmediate(controller);
+    spawner->onCarCrashed(*car);
+    EXPECT_EQ(Config::currentScore, 2) << "no demolition running, nothing scores";
 }
 
 }  // namespace
