@@ -647,6 +647,7 @@ void PhysicsWorld::Impl::SyncBodyFromTransform(BodyEntry& be, bool consumeTarget
         body->setWorldTransform(pose);
         body->setInterpolationWorldTransform(pose);
         world->updateSingleAabb(body);
+        rayGrid.TreeChanged();
         body->activate();
     }
     be.poseVersion = v;
@@ -901,6 +902,7 @@ void PhysicsWorld::Impl::Step(float fixedDt) {
     PrepareStep(true);
     UpdateWheels();
     world->stepSimulation(fixedDt, 0, fixedDt);
+    rayGrid.TreeChanged();
     ++steps;
     WriteBack();
     GatherPairs();

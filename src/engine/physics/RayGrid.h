@@ -21,7 +21,12 @@ namespace rc::physics_detail {
 class RayGrid {
 public:
     // The objects of the world change: the grid is rebuilt at the next query.
-    void Invalidate() { valid_ = false; }
+    void Invalidate() {
+        valid_ = false;
+        ++treeEpoch_;
+    }
+    // The broadphase trees may have been reshaped (a step, a box moved): the walk order is read again.
+    void TreeChanged() { ++treeEpoch_; }
 
     // Calls `test(object)` for every object whose broadphase box the segment from `a` to `b`
     // crosses, in the broadphase's order, stopping early when it returns false. Static objects are
@@ -30,9 +35,16 @@ public:
     void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Test test);
 
 private:
+    // An object's place in the broadphase walk: its tree, then the path from the root (the walk
+    // takes the second child first), as read in the tree epoch `epoch`.
+    struct WalkKey {
+        uint64_t key[3] = {0, 0, 0};
+        uint64_t epoch = ~uint64_t{0};
+    };
     struct Item {
         btVector3 min, max;  // ground footprint used for the cells
         btCollisionObject* object;
+        WalkKey walk;
     };
     void Rebuild(btCollisionWorld& world, auto isStatic);
     // Visits the items of the cells under the ground track of the segment a .. a + delta.
@@ -53,11 +65,13 @@ private:
     std::vector<uint32_t> cellItems_;    // item indices
     std::vector<uint32_t> stamp_;        // per item: the query that last tested it
     struct Found {
-        uint64_t key[3];  // tree, then the path from the root (the walk takes the second child first)
+        WalkKey* walk;
         btCollisionObject* object;
     };
     std::vector<Found> found_;
-    static Found MakeFound(const btDbvtBroadphase& bp, btCollisionObject* o);
+    std::vector<WalkKey> movingWalk_;  // per moving_ object
+    uint64_t treeEpoch_ = 0;
+    static void ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w);
     uint32_t query_ = 0;
     size_t gridded_ = 0;                 // items_[gridded_..] are too large for cells, tested always
     float minX_ = 0, minZ_ = 0, cell_ = 1.0f;
@@ -74,8 +88,9 @@ inline bool RayGrid::Ray::Hits(const btCollisionObject* o) const {
     return btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax);
 }
 
-inline RayGrid::Found RayGrid::MakeFound(const btDbvtBroadphase& bp, btCollisionObject* o) {
-    Found f{{0, 0, 0}, o};
+inline void RayGrid::ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w) {
+    WalkKey& f = w;
+    f.key[0] = f.key[1] = f.key[2] = 0;
     const btDbvtNode* node = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle())->leaf;
     // Bits from the leaf up; the root's choice ends up as the highest bit of key[1].
     uint64_t bits[2] = {0, 0};
@@ -92,7 +107,6 @@ inline RayGrid::Found RayGrid::MakeFound(const btDbvtBroadphase& bp, btCollision
         if (bit) f.key[1 + pos / 64] |= uint64_t{1} << (63 - pos % 64);
     }
     f.key[0] = node == bp.m_sets[0].m_root ? 0 : 1;
-    return f;
 }
 
 void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
@@ -139,6 +153,7 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     items_.insert(items_.end(), large.begin(), large.end());
     stamp_.assign(items_.size(), 0);
     query_ = 0;
+    movingWalk_.assign(moving_.size(), WalkKey{});
     if (gridded_ == 0) {
         nx_ = nz_ = 0;
         cellStart_.assign(1, 0);
@@ -198,17 +213,25 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
         if (stamp_[n] == query_) return;
         stamp_[n] = query_;
         btCollisionObject* o = items_[n].object;
-        if (ray.Hits(o)) found_.push_back(MakeFound(bp, o));
+        if (ray.Hits(o)) found_.push_back({&items_[n].walk, o});
     };
     auto finish = [&] {
-        std::sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) {
-            return std::lexicographical_compare(x.key, x.key + 3, y.key, y.key + 3);
-        });
+        // The walk order costs a climb up the tree per object: only worth it with more than one.
+        if (found_.size() > 1) {
+            for (Found& f : found_)
+                if (f.walk->epoch != treeEpoch_) {
+                    ReadWalkKey(bp, f.object, *f.walk);
+                    f.walk->epoch = treeEpoch_;
+                }
+            std::sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) {
+                return std::lexicographical_compare(x.walk->key, x.walk->key + 3, y.walk->key, y.walk->key + 3);
+            });
+        }
         for (const Found& f : found_)
             if (!test(f.object)) return;
     };
-    for (btCollisionObject* o : moving_)
-        if (ray.Hits(o)) found_.push_back(MakeFound(bp, o));
+    for (size_t n = 0; n < moving_.size(); ++n)
+        if (ray.Hits(moving_[n])) found_.push_back({&movingWalk_[n], moving_[n]});
     for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
     Cells(a, b - a, visit);
     finish();
