@@ -5,6 +5,7 @@
 // run when the component becomes part of an active object; OnDisable and OnDestroy when it leaves.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -34,14 +35,16 @@ public:
     // Enabled, on an object that is active in the hierarchy.
     bool isActiveAndEnabled() const;
 
-    // Lifecycle; every one is optional.
+    // Lifecycle; every one is optional. The default per-frame callbacks do nothing but tell the
+    // runtime the component has no use for them, so it stops calling them: an override never
+    // calls the default one.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnGUI() {}
+    virtual void FixedUpdate() { NoteUnused(kNoFixedUpdate); }
+    virtual void Update() { NoteUnused(kNoUpdate); }
+    virtual void LateUpdate() { NoteUnused(kNoLateUpdate); }
+    virtual void OnGUI() { NoteUnused(kNoOnGUI); }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -79,7 +82,10 @@ public:
 private:
     friend class GameObject;
     friend class Runtime;
+    enum : uint8_t { kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoOnGUI = 8 };
+    void NoteUnused(uint8_t callback);
     GameObject* gameObject_ = nullptr;
+    uint8_t unused_ = 0;  // kNo* bits of the default callbacks that have run
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -143,6 +143,11 @@ Transform* Component::transform() const { return &gameObject_->transform(); }
 const std::string& Component::tag() const { return gameObject_->tag(); }
 bool Component::CompareTag(std::string_view t) const { return gameObject_->CompareTag(t); }
 
+void Component::NoteUnused(uint8_t callback) {
+    unused_ |= callback;
+    if (gameObject_ && gameObject_->runtime_) gameObject_->runtime_->NoteUnusedCallback();
+}
+
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyPending_ && gameObject_ && gameObject_->activeInHierarchy();
 }

@@ -42,6 +42,8 @@ public:
     // Scene bookkeeping: 0 is the scene that survives loads.
     int sceneHandle() const { return scene_; }
     bool destroyPending() const { return destroyPending_; }
+    // The runtime the object is registered with (null for a bare object outside any runtime).
+    Runtime* runtime() const { return runtime_; }
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {

@@ -71,6 +71,7 @@ void Runtime::EndBatch() {
 
 void Runtime::ComponentAttached(Component* c) {
     behaviours_.push_back(c);
+    for (auto* list : {&starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_}) list->push_back(c);
     if (batchDepth_ > 0) pendingAwake_.push_back(c);
     else if (c->gameObject_->activeInHierarchy()) ActivateComponent(c);
 }
@@ -124,26 +125,32 @@ void Runtime::Frame(float unscaledDeltaTime) {
     RunFixedSteps();
     Time::deltaTime = dt;
 
-    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i];
+    for (size_t i = 0, n = updaters_.size(); i < n && i < updaters_.size(); ++i) {
+        Component* c = updaters_[i];
         if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->Update();
     }
+    DropUnused();
     RunInvokes();
     RunRoutines();
-    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i];
+    for (size_t i = 0, n = lateUpdaters_.size(); i < n && i < lateUpdaters_.size(); ++i) {
+        Component* c = lateUpdaters_[i];
         if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->LateUpdate();
     }
+    DropUnused();
     if (phases) Lap(&FramePhases::logic);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     if (phases) Lap(&FramePhases::render);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginGUI();
-    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i];
+    for (size_t i = 0, n = guiDrawers_.size(); i < n && i < guiDrawers_.size(); ++i) {
+        Component* c = guiDrawers_[i];
         if (!c->started_ || !c->enabledCalled_ || c->destroyPending_) continue;
         for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
         c->OnGUI();
     }
+    // Components without a GUI of their own still left the GUI state reset behind them.
+    if (guiDrawers_.size() < behaviours_.size())
+        for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
+    DropUnused();
     for (size_t i = systems_.size(); i-- > 0;) systems_[i]->EndGUI();
     if (phases) Lap(&FramePhases::gui);
 
@@ -174,13 +181,38 @@ void Runtime::Lap(double FramePhases::*field) {
 }
 
 void Runtime::RunStarts() {
-    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Component* c = behaviours_[i];
+    for (size_t i = 0, n = starting_.size(); i < n && i < starting_.size(); ++i) {
+        Component* c = starting_[i];
         if (!c->started_ && c->enabledCalled_ && !c->destroyPending_) {
             c->started_ = true;
             c->Start();
         }
     }
+    starting_.erase(std::remove_if(starting_.begin(), starting_.end(), [](const Component* c) { return c->started_; }),
+                    starting_.end());
+}
+
+void Runtime::DropUnused() {
+    if (!unusedNoted_) return;
+    unusedNoted_ = false;
+    auto drop = [](std::vector<Component*>& list, uint8_t bit) {
+        list.erase(std::remove_if(list.begin(), list.end(), [bit](const Component* c) { return (c->unused_ & bit) != 0; }),
+                   list.end());
+    };
+    drop(fixedUpdaters_, Component::kNoFixedUpdate);
+    drop(updaters_, Component::kNoUpdate);
+    drop(lateUpdaters_, Component::kNoLateUpdate);
+    drop(guiDrawers_, Component::kNoOnGUI);
+}
+
+void Runtime::ForgetComponent(Component* c) {
+    ForgetComponentsIf([c](const Component* x) { return x == c; });
+}
+
+template <class Pred>
+void Runtime::ForgetComponentsIf(Pred pred) {
+    for (auto* list : {&behaviours_, &pendingAwake_, &starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_})
+        list->erase(std::remove_if(list->begin(), list->end(), pred), list->end());
 }
 
 void Runtime::RunFixedSteps() {
@@ -192,10 +224,11 @@ void Runtime::RunFixedSteps() {
     while (fixedAccumulator_ + 1e-9 >= step) {
         fixedAccumulator_ -= step;
         Time::fixedTime += Time::fixedDeltaTime;
-        for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-            Component* c = behaviours_[i];
+        for (size_t i = 0, n = fixedUpdaters_.size(); i < n && i < fixedUpdaters_.size(); ++i) {
+            Component* c = fixedUpdaters_[i];
             if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->FixedUpdate();
         }
+        DropUnused();
         if (framePhases_) Lap(&FramePhases::logic);
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(Time::fixedDeltaTime);
         if (framePhases_) Lap(&FramePhases::physics);
@@ -353,12 +386,7 @@ void Runtime::Unlink(GameObject* obj) {
         obj->transform().parent_ = nullptr;
     }
     obj->life()->alive = false;
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
-                                     [obj](Component* c) { return c->gameObject_ == obj; }),
-                      behaviours_.end());
-    pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(),
-                                       [obj](Component* c) { return c->gameObject_ == obj; }),
-                        pendingAwake_.end());
+    ForgetComponentsIf([obj](const Component* c) { return c->gameObject_ == obj; });
     objects_.erase(std::remove(objects_.begin(), objects_.end(), obj), objects_.end());
     // Routines of the object's components may still sit in routines_ (marked dead); their frames
     // are destroyed in RunRoutines or the destructor, before owned_ frees the object.
@@ -397,8 +425,7 @@ void Runtime::Sweep() {
             if (c->awoken_) c->OnDestroy();
             StopRoutines(c);
             CancelInvokes(c);
-            behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), c), behaviours_.end());
-            pendingAwake_.erase(std::remove(pendingAwake_.begin(), pendingAwake_.end(), c), pendingAwake_.end());
+            ForgetComponent(c);
             for (auto& r : routines_)
                 if (r.owner == c && r.handle) {
                     r.handle.destroy();

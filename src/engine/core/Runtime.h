@@ -120,6 +120,7 @@ public:
     void ActivateComponent(Component* c);    // Awake (once) and OnEnable if enabled
     void DeactivateComponent(Component* c);  // OnDisable if OnEnable ran
     bool inBatch() const { return batchDepth_ > 0; }
+    void NoteUnusedCallback() { unusedNoted_ = true; }
 
 private:
     struct InvokeEntry {
@@ -140,6 +141,10 @@ private:
 
     void RunStarts();
     void RunFixedSteps();
+    void DropUnused();
+    void ForgetComponent(Component* c);
+    template <class Pred>
+    void ForgetComponentsIf(Pred pred);
     void RunInvokes();
     void RunRoutines();
     void Arm(RoutineEntry& e);
@@ -152,6 +157,11 @@ private:
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;  // creation order
     std::vector<Component*> behaviours_;
+    // Subsequences of behaviours_, in its order, for the per-frame passes, so that a frame does not
+    // visit the thousands of components that never start or have nothing to do each frame:
+    // components leave `starting_` once started and the others once their default callback ran.
+    std::vector<Component*> starting_, fixedUpdaters_, updaters_, lateUpdaters_, guiDrawers_;
+    bool unusedNoted_ = false;
     std::vector<Component*> pendingAwake_;
     std::vector<RuntimeSystem*> systems_;
     std::vector<InvokeEntry> invokes_;

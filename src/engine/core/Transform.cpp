@@ -38,9 +38,22 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
     return Vector3::Scale(p, {inv(localScale_.x), inv(localScale_.y), inv(localScale_.z)});
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+namespace {
+uint64_t gWorldStamp = 0;
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    const Matrix4x4* parentWorld = parent_ ? &parent_->localToWorldMatrix() : nullptr;
+    const uint64_t parentStamp = parent_ ? parent_->worldStamp_ : 0;
+    if (worldStamp_ != 0 && worldVersion_ == version_ && worldParent_ == parent_ && worldParentStamp_ == parentStamp)
+        return world_;
+    const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    world_ = parentWorld ? *parentWorld * local : local;
+    worldVersion_ = version_;
+    worldParent_ = parent_;
+    worldParentStamp_ = parentStamp;
+    worldStamp_ = ++gWorldStamp;
+    return world_;
 }
 
 void Transform::Rotate(const Vector3& eulers, bool world) {

@@ -43,7 +43,8 @@ public:
     Vector3 InverseTransformPoint(const Vector3& world) const;
     Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
     Vector3 InverseTransformDirection(const Vector3& world) const { return Quaternion::Inverse(rotation()) * world; }
-    Matrix4x4 localToWorldMatrix() const;
+    // Cached: recomputed only when this transform or one above it has changed since the last call.
+    const Matrix4x4& localToWorldMatrix() const;
 
     // Rotates by Euler angles in degrees, in local space unless `world`.
     void Rotate(const Vector3& eulers, bool world = false);
@@ -76,6 +77,13 @@ private:
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
     uint32_t version_ = 0;
+    // The world matrix as last computed, and what it was computed from. `worldStamp_` is a fresh
+    // number each time it is recomputed, so a child can tell its parent's matrix has moved.
+    mutable Matrix4x4 world_;
+    mutable const Transform* worldParent_ = nullptr;
+    mutable uint64_t worldStamp_ = 0;
+    mutable uint64_t worldParentStamp_ = 0;
+    mutable uint32_t worldVersion_ = 0;
     friend class GameObject;
     friend class Runtime;
 };

@@ -134,7 +134,18 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     cb.mask = static_cast<uint32_t>(mask);
     cb.triggers = hitTriggers;
     cb.ignore = ignore;
-    world->rayTest(a, b, cb);
+    // What the library's own rayTest does for each object its broadphase finds under the ray.
+    const btTransform fromPose(btQuaternion::getIdentity(), a), toPose(btQuaternion::getIdentity(), b);
+    auto isStatic = [](const btCollisionObject* o) {
+        const ObjectEntry* e = static_cast<const ObjectEntry*>(o->getUserPointer());
+        return e && e->kind == EntryKind::Collider && !static_cast<const ColliderEntry*>(e)->attached;
+    };
+    rayGrid.Query(*world, a, b, isStatic, [&](btCollisionObject* o) {
+        if (cb.m_closestHitFraction == 0.0f) return false;
+        if (cb.needsCollision(o->getBroadphaseHandle()))
+            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+        return true;
+    });
     if (!cb.part) return false;
     const float dist = cb.m_closestHitFraction * len;
     FillHit(hit, cb.part, from + d * dist, cb.normal, dist, cb.triangle);

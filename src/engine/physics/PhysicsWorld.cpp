@@ -232,6 +232,7 @@ void PhysicsWorld::Impl::Remove(Rigidbody& rb) {
         }
     for (WheelCollider* w : be->wheels) w->grounded_ = false;
     if (be->inWorld) world->removeRigidBody(be->body.get());
+    rayGrid.Invalidate();
     rb.world_ = nullptr;
     rb.entry_ = nullptr;
     bodies.erase(std::find_if(bodies.begin(), bodies.end(), [&](const auto& p) { return p.get() == be; }));
@@ -311,6 +312,7 @@ void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
     if (ce.object) {
         world->removeCollisionObject(ce.object.get());
         ce.object.reset();
+        rayGrid.Invalidate();
     }
     if (BodyEntry* be = ce.attached) {
         auto drop = [&](std::vector<ColliderEntry*>& v) { v.erase(std::remove(v.begin(), v.end(), &ce), v.end()); };
@@ -446,6 +448,7 @@ void PhysicsWorld::Impl::AddStandalone(ColliderEntry& ce) {
     o->forceActivationState(ce.attached ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     SetStandalonePose(ce);
     world->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    rayGrid.Invalidate();
     ce.poseVersion = ChainVersion(ce.collider->transform());
 }
 
@@ -457,6 +460,7 @@ void PhysicsWorld::Impl::UpdateBodyLayerBits(BodyEntry& be) {
 
 void PhysicsWorld::Impl::RefilterObject(btCollisionObject* obj) {
     // Re-adding makes the broadphase test every overlap again under the new filter.
+    rayGrid.Invalidate();
     if (auto* body = btRigidBody::upcast(obj)) {
         world->removeRigidBody(body);
         world->addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
@@ -579,6 +583,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& be) {
     body->updateInertiaTensor();
     body->clearForces();
     world->addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    rayGrid.Invalidate();
     be.inWorld = true;
     be.drag = be.angularDrag = -1.0f;
     be.constraints = static_cast<RigidbodyConstraints>(~0u);
@@ -642,6 +647,7 @@ void PhysicsWorld::Impl::SyncBodyFromTransform(BodyEntry& be, bool consumeTarget
         body->setWorldTransform(pose);
         body->setInterpolationWorldTransform(pose);
         world->updateSingleAabb(body);
+        rayGrid.TreeChanged();
         body->activate();
     }
     be.poseVersion = v;
@@ -700,6 +706,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
                 ce.poseVersion = v;
                 SetStandalonePose(ce);
                 world->updateSingleAabb(ce.object.get());
+                rayGrid.Invalidate();
             }
         }
     }
@@ -895,6 +902,7 @@ void PhysicsWorld::Impl::Step(float fixedDt) {
     PrepareStep(true);
     UpdateWheels();
     world->stepSimulation(fixedDt, 0, fixedDt);
+    rayGrid.TreeChanged();
     ++steps;
     WriteBack();
     GatherPairs();

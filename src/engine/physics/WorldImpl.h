@@ -11,6 +11,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Mesh.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/RayGrid.h"
 
 namespace rc::physics_detail {
 
@@ -157,6 +158,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btOverlapFilterCallback> filter;
     btSphereShape sweepSphere{0.5f};
+    // Told of every object added to or removed from the library's world and of every static move.
+    physics_detail::RayGrid rayGrid;
 
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> colliders;
     std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;

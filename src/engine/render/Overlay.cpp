@@ -136,10 +136,9 @@ void OverlayBuilder::AddCanvases() {
     Runtime* rt = Runtime::Current();
     if (!rt) return;
     canvases_.clear();
-    rt->ForEachComponent([&](Component& c) {
-        if (auto* canvas = dynamic_cast<ui::Canvas*>(&c); canvas && canvas->isActiveAndEnabled())
+    for (ui::Canvas* canvas : ui::Canvas::all())
+        if (canvas->gameObject() && canvas->gameObject()->runtime() == rt && canvas->isActiveAndEnabled())
             canvases_.push_back(canvas);
-    });
     // Insertion sort keeps tree order among equal orders without the allocation of std::stable_sort.
     for (size_t i = 1; i < canvases_.size(); ++i)
         for (size_t j = i; j > 0 && canvases_[j]->sortingOrder < canvases_[j - 1]->sortingOrder; --j)

@@ -326,18 +326,21 @@ void RenderSystem::CollectQuads(const Camera& cam, const Vector3& camPos) {
         const Vector3 right = (tm->billboard ? camRight : t.right()) * tm->characterSize;
         const Vector3 up = (tm->billboard ? camUp : t.up()) * tm->characterSize;
         const uint32_t first = quadCount();
+        // Laid out once: an outlined text draws the same glyphs nine times.
+        glyphs_.clear();
+        font->Layout(tm->text, tm->fontSize, Rect{}, tm->anchor, false, [&](const LaidGlyph& g) { glyphs_.push_back(g); });
         auto emit = [&](Vector2 offset, const Color& color) {
             const uint32_t col = PackColor(color);
-            font->Layout(tm->text, tm->fontSize, Rect{}, tm->anchor, false, [&](const LaidGlyph& g) {
-                if (g.glyph < 0 || static_cast<size_t>(g.glyph) >= atlas.glyphs.size()) return;
+            for (const LaidGlyph& g : glyphs_) {
+                if (g.glyph < 0 || static_cast<size_t>(g.glyph) >= atlas.glyphs.size()) continue;
                 const GlyphQuad& q = atlas.glyphs[static_cast<size_t>(g.glyph)];
-                if (q.pixelRect.width <= 0 || q.pixelRect.height <= 0) return;
+                if (q.pixelRect.width <= 0 || q.pixelRect.height <= 0) continue;
                 // Glyph space runs y down; the world's up is the text's up.
                 const float cx = g.pen.x + q.offset.x + q.pixelRect.width * 0.5f + offset.x;
                 const float cy = g.pen.y + q.offset.y + q.pixelRect.height * 0.5f + offset.y;
                 quad(pos + right * cx - up * cy, right * (q.pixelRect.width * 0.5f), up * (q.pixelRect.height * 0.5f),
                      q.uv, col);
-            });
+            }
         };
         if (tm->outlineWidth > 0 && tm->outlineColor.a > 0) {
             const float w = tm->outlineWidth;

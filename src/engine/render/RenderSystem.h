@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/gui/Font.h"
 #include "engine/gui/GUISystem.h"
 #include "engine/core/Texture2D.h"
 #include "engine/render/Camera.h"
@@ -77,6 +78,7 @@ private:
     std::vector<MeshRenderer*> visibilityChanged_;
     std::vector<DrawItem> items_;
     std::vector<QuadVertex> quads_;
+    std::vector<LaidGlyph> glyphs_;  // one text mesh's layout, reused by its outline passes
     OverlayBuilder overlay_;
     TexturePtr softDot_, blob_, flare_;
     GUISystem gui_;  // the GUI pass, when this system drives it

@@ -9,6 +9,22 @@
 
 namespace rc::ui {
 
+namespace {
+std::vector<Canvas*>& Canvases() {
+    static std::vector<Canvas*> v;
+    return v;
+}
+}  // namespace
+
+Canvas::Canvas() { Canvases().push_back(this); }
+
+Canvas::~Canvas() {
+    auto& v = Canvases();
+    v.erase(std::find(v.begin(), v.end(), this));
+}
+
+const std::vector<Canvas*>& Canvas::all() { return Canvases(); }
+
 float Canvas::ScaleFactor() const {
     float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1.0f;

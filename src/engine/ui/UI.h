@@ -47,6 +47,12 @@ public:
 
 class Canvas : public Component {
 public:
+    Canvas();
+    ~Canvas() override;
+    // Every canvas that exists, in the order they were made (the order the runtime attached them),
+    // so the overlay finds them without testing the type of every component of the scene.
+    static const std::vector<Canvas*>& all();
+
     Vector2 referenceResolution{800, 480};
     int sortingOrder = 0;
     // Pixels per reference unit: the canvas keeps its short side at the reference height on wide screens.

@@ -42,6 +42,17 @@ public:
     int updates = 0;
 };
 
+// Components that use one per-frame callback each, and one that uses none.
+class OnlyLate : public Component {
+public:
+    void LateUpdate() override { gEvents.push_back(gameObject()->name() + ".LateUpdate"); }
+};
+class OnlyGUI : public Component {
+public:
+    void OnGUI() override { gEvents.push_back(gameObject()->name() + ".OnGUI"); }
+};
+class Silent : public Component {};
+
 class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -380,3 +391,33 @@ TEST_F(RuntimeTest, PhaseTimesPutEachHookInItsPhase) {
 }
 
 }  // namespace
+
+// The runtime stops visiting a component for the callbacks it does not use; the ones it does use
+// keep coming every frame, in creation order, also after the object was switched off and on.
+TEST_F(RuntimeTest, SkippedCallbacksLeaveTheUsedOnesInOrder) {
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<Silent>();
+    a->AddComponent<OnlyLate>();
+    GameObject* b = GameObject::Create("B");
+    b->AddComponent<Recorder>()->logFrames = true;
+    GameObject* c = GameObject::Create("C");
+    c->AddComponent<OnlyGUI>();
+    const std::vector<std::string> all{"B.Update", "A.LateUpdate", "B.LateUpdate", "B.OnGUI", "C.OnGUI"};
+    Frames(1);
+    for (int frame = 0; frame < 3; ++frame) {
+        gEvents.clear();
+        Frames(1);
+        EXPECT_EQ(gEvents, all) << "frame " << frame;
+    }
+    a->SetActive(false);
+    c->SetActive(false);
+    gEvents.clear();
+    Frames(2);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"B.Update", "B.LateUpdate", "B.OnGUI", "B.Update", "B.LateUpdate",
+                                                 "B.OnGUI"}));
+    a->SetActive(true);
+    c->SetActive(true);
+    gEvents.clear();
+    Frames(1);
+    EXPECT_EQ(gEvents, all);
+}

@@ -1,0 +1,290 @@
+// Candidates for ray queries: static colliders sorted into a ground grid, moving ones in a list.
+// Only the physics module's own sources include this.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace rc::physics_detail {
+
+// The library's broadphase walks one tree of every object for each ray; with a few hundred static
+// colliders (road pieces, buildings, a terrain, large trigger volumes) that walk cost more than the
+// ray tests themselves. A ray here visits only the grid cells its ground track crosses and tests
+// each object's broadphase box exactly as the library's walk does; the objects found are then
+// taken in the walk's own order. So a query gives what the library's would, to the bit: the same
+// objects (its ray test of a shape can report a hit just outside the shape's bounds) in the same
+// order (of two hits at the same distance, as where two road pieces meet, the first one wins).
+class RayGrid {
+public:
+    // The objects of the world change: the grid is rebuilt at the next query.
+    void Invalidate() {
+        valid_ = false;
+        ++treeEpoch_;
+    }
+    // The broadphase trees may have been reshaped (a step, a box moved): the walk order is read again.
+    void TreeChanged() { ++treeEpoch_; }
+
+    // Calls `test(object)` for every object whose broadphase box the segment from `a` to `b`
+    // crosses, in the broadphase's order, stopping early when it returns false. Static objects are
+    // those that never move without an Invalidate.
+    template <class IsStatic, class Test>
+    void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Test test);
+
+private:
+    // An object's place in the broadphase walk: its tree, then the path from the root (the walk
+    // takes the second child first), as read in the tree epoch `epoch`.
+    struct WalkKey {
+        uint64_t key[3] = {0, 0, 0};
+        uint64_t epoch = ~uint64_t{0};
+    };
+    struct Item {
+        btVector3 min, max;  // ground footprint used for the cells
+        btCollisionObject* object;
+        WalkKey walk;
+    };
+    void Rebuild(btCollisionWorld& world, auto isStatic);
+    // Visits the items of the cells under the ground track of the segment a .. a + delta.
+    template <class Visit>
+    void Cells(const btVector3& a, const btVector3& delta, Visit visit) const;
+    // The library's test of a broadphase box against the ray.
+    struct Ray {
+        btVector3 from, inverse;
+        unsigned signs[3];
+        btScalar lambdaMax;
+        bool Hits(const btCollisionObject* o) const;
+    };
+
+    bool valid_ = false;
+    std::vector<Item> items_;            // static objects, grid-sorted ones first
+    std::vector<btCollisionObject*> moving_;
+    std::vector<uint32_t> cellStart_;    // per cell into cellItems_, one extra at the end
+    std::vector<uint32_t> cellItems_;    // item indices
+    std::vector<uint32_t> stamp_;        // per item: the query that last tested it
+    struct Found {
+        WalkKey* walk;
+        btCollisionObject* object;
+    };
+    std::vector<Found> found_;
+    std::vector<WalkKey> movingWalk_;  // per moving_ object
+    uint64_t treeEpoch_ = 0;
+    static void ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w);
+    uint32_t query_ = 0;
+    size_t gridded_ = 0;                 // items_[gridded_..] are too large for cells, tested always
+    float minX_ = 0, minZ_ = 0, cell_ = 1.0f;
+    int nx_ = 0, nz_ = 0;
+};
+
+// --- implementation ---------------------------------------------------------------------------
+
+inline bool RayGrid::Ray::Hits(const btCollisionObject* o) const {
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) return false;
+    const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+    btScalar tmin = 1.0f;
+    return btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax);
+}
+
+inline void RayGrid::ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w) {
+    WalkKey& f = w;
+    f.key[0] = f.key[1] = f.key[2] = 0;
+    const btDbvtNode* node = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle())->leaf;
+    // Bits from the leaf up; the root's choice ends up as the highest bit of key[1].
+    uint64_t bits[2] = {0, 0};
+    int depth = 0;
+    for (; node->parent; node = node->parent, ++depth) {
+        const bool first = node->parent->childs[1] == node;  // walked before its sibling
+        if (depth < 128 && !first) bits[depth / 64] |= uint64_t{1} << (depth % 64);
+    }
+    depth = std::min(depth, 128);
+    // Reverse into root-first order, left-aligned over 128 bits.
+    for (int d = 0; d < depth; ++d) {
+        const bool bit = (bits[d / 64] >> (d % 64)) & 1;
+        const int pos = depth - 1 - d;  // level from the root
+        if (bit) f.key[1 + pos / 64] |= uint64_t{1} << (63 - pos % 64);
+    }
+    f.key[0] = node == bp.m_sets[0].m_root ? 0 : 1;
+}
+
+void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
+    valid_ = true;
+    items_.clear();
+    moving_.clear();
+    std::vector<Item> large;
+    btCollisionObjectArray& all = world.getCollisionObjectArray();
+    // The cells take a box with some slack; the exact test is made on the live box at query time.
+    const btVector3 slack(0.1f, 0.1f, 0.1f);
+    float x0 = BT_LARGE_FLOAT, z0 = BT_LARGE_FLOAT, x1 = -BT_LARGE_FLOAT, z1 = -BT_LARGE_FLOAT;
+    for (int i = 0; i < all.size(); ++i) {
+        btCollisionObject* o = all[i];
+        if (!isStatic(o)) {
+            moving_.push_back(o);
+            continue;
+        }
+        const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf) continue;
+        Item it;
+        it.min = proxy->leaf->volume.Mins() - slack;
+        it.max = proxy->leaf->volume.Maxs() + slack;
+        it.object = o;
+        items_.push_back(it);
+    }
+    // Cells of about the size of a road piece; objects over many cells (the terrain, world-sized
+    // triggers) are tested by every ray instead.
+    constexpr float kCell = 32.0f;
+    constexpr int kMaxCellsPerSide = 256;
+    std::vector<Item> small;
+    for (const Item& it : items_) {
+        if (it.max.x() - it.min.x() > kCell * 8 || it.max.z() - it.min.z() > kCell * 8) {
+            large.push_back(it);
+            continue;
+        }
+        small.push_back(it);
+        x0 = std::min(x0, it.min.x());
+        z0 = std::min(z0, it.min.z());
+        x1 = std::max(x1, it.max.x());
+        z1 = std::max(z1, it.max.z());
+    }
+    items_ = std::move(small);
+    gridded_ = items_.size();
+    items_.insert(items_.end(), large.begin(), large.end());
+    stamp_.assign(items_.size(), 0);
+    query_ = 0;
+    movingWalk_.assign(moving_.size(), WalkKey{});
+    if (gridded_ == 0) {
+        nx_ = nz_ = 0;
+        cellStart_.assign(1, 0);
+        cellItems_.clear();
+        return;
+    }
+    cell_ = std::max(kCell, std::max(x1 - x0, z1 - z0) / kMaxCellsPerSide);
+    minX_ = x0;
+    minZ_ = z0;
+    nx_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((x1 - x0) / cell_) + 1));
+    nz_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((z1 - z0) / cell_) + 1));
+    auto cellRange = [&](const Item& it, int& ia, int& ib, int& ja, int& jb) {
+        ia = std::clamp(static_cast<int>((it.min.x() - minX_) / cell_), 0, nx_ - 1);
+        ib = std::clamp(static_cast<int>((it.max.x() - minX_) / cell_), 0, nx_ - 1);
+        ja = std::clamp(static_cast<int>((it.min.z() - minZ_) / cell_), 0, nz_ - 1);
+        jb = std::clamp(static_cast<int>((it.max.z() - minZ_) / cell_), 0, nz_ - 1);
+    };
+    cellStart_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(nz_) + 1, 0);
+    for (size_t n = 0; n < gridded_; ++n) {
+        int ia, ib, ja, jb;
+        cellRange(items_[n], ia, ib, ja, jb);
+        for (int j = ja; j <= jb; ++j)
+            for (int i = ia; i <= ib; ++i) ++cellStart_[static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i) + 1];
+    }
+    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+    cellItems_.assign(cellStart_.back(), 0);
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t n = 0; n < gridded_; ++n) {
+        int ia, ib, ja, jb;
+        cellRange(items_[n], ia, ib, ja, jb);
+        for (int j = ja; j <= jb; ++j)
+            for (int i = ia; i <= ib; ++i)
+                cellItems_[fill[static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i)]++] = static_cast<uint32_t>(n);
+    }
+}
+
+template <class IsStatic, class Test>
+void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Test test) {
+    if (!valid_) Rebuild(world, isStatic);
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        query_ = 1;
+    }
+    // Set up as the library's single-ray callback does.
+    Ray ray;
+    ray.from = a;
+    btVector3 dir = b - a;
+    dir.normalize();
+    for (int k = 0; k < 3; ++k) {
+        ray.inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
+        ray.signs[k] = ray.inverse[k] < 0.0;
+    }
+    ray.lambdaMax = dir.dot(b - a);
+    const auto& bp = static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
+    found_.clear();
+    auto visit = [&](uint32_t n) {
+        if (stamp_[n] == query_) return;
+        stamp_[n] = query_;
+        btCollisionObject* o = items_[n].object;
+        if (ray.Hits(o)) found_.push_back({&items_[n].walk, o});
+    };
+    auto finish = [&] {
+        // The walk order costs a climb up the tree per object: only worth it with more than one.
+        if (found_.size() > 1) {
+            for (Found& f : found_)
+                if (f.walk->epoch != treeEpoch_) {
+                    ReadWalkKey(bp, f.object, *f.walk);
+                    f.walk->epoch = treeEpoch_;
+                }
+            std::sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) {
+                return std::lexicographical_compare(x.walk->key, x.walk->key + 3, y.walk->key, y.walk->key + 3);
+            });
+        }
+        for (const Found& f : found_)
+            if (!test(f.object)) return;
+    };
+    for (size_t n = 0; n < moving_.size(); ++n)
+        if (ray.Hits(moving_[n])) found_.push_back({&movingWalk_[n], moving_[n]});
+    for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
+    Cells(a, b - a, visit);
+    finish();
+}
+
+template <class Visit>
+void RayGrid::Cells(const btVector3& a, const btVector3& delta, Visit visit) const {
+    if (gridded_ == 0) return;
+    // Clip the segment to the grid (the cells' slack covers the rounding of a nearly flat axis).
+    const float gx1 = minX_ + static_cast<float>(nx_) * cell_, gz1 = minZ_ + static_cast<float>(nz_) * cell_;
+    float t0 = 0.0f, t1 = 1.0f;
+    const float from[2] = {a.x(), a.z()}, step[2] = {delta.x(), delta.z()}, lo[2] = {minX_, minZ_}, hi[2] = {gx1, gz1};
+    for (int k = 0; k < 2; ++k) {
+        if (std::fabs(step[k]) < 1e-6f) {
+            if (from[k] < lo[k] || from[k] > hi[k]) return;
+            continue;
+        }
+        float ta = (lo[k] - from[k]) / step[k], tb = (hi[k] - from[k]) / step[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return;
+    }
+    const btVector3 p = a + delta * t0, q = a + delta * t1;
+    auto cellOf = [&](float v, float origin, int count) {
+        return std::clamp(static_cast<int>(std::floor((v - origin) / cell_)), 0, count - 1);
+    };
+    auto visitCell = [&](int i, int j) {
+        const size_t c = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
+        for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) visit(cellItems_[k]);
+    };
+    const bool alongX = std::fabs(q.x() - p.x()) >= std::fabs(q.z() - p.z());
+    if (alongX) {
+        const int ia = cellOf(std::min(p.x(), q.x()), minX_, nx_), ib = cellOf(std::max(p.x(), q.x()), minX_, nx_);
+        const float slope = q.x() != p.x() ? (q.z() - p.z()) / (q.x() - p.x()) : 0.0f;
+        for (int i = ia; i <= ib; ++i) {
+            const float xa = std::max(std::min(p.x(), q.x()), minX_ + static_cast<float>(i) * cell_);
+            const float xb = std::min(std::max(p.x(), q.x()), minX_ + static_cast<float>(i + 1) * cell_);
+            const float za = p.z() + (xa - p.x()) * slope, zb = p.z() + (xb - p.x()) * slope;
+            const int ja = cellOf(std::min(za, zb) - 0.01f, minZ_, nz_), jb = cellOf(std::max(za, zb) + 0.01f, minZ_, nz_);
+            for (int j = ja; j <= jb; ++j) visitCell(i, j);
+        }
+    } else {
+        const int ja = cellOf(std::min(p.z(), q.z()), minZ_, nz_), jb = cellOf(std::max(p.z(), q.z()), minZ_, nz_);
+        const float slope = q.z() != p.z() ? (q.x() - p.x()) / (q.z() - p.z()) : 0.0f;
+        for (int j = ja; j <= jb; ++j) {
+            const float za = std::max(std::min(p.z(), q.z()), minZ_ + static_cast<float>(j) * cell_);
+            const float zb = std::min(std::max(p.z(), q.z()), minZ_ + static_cast<float>(j + 1) * cell_);
+            const float xa = p.x() + (za - p.z()) * slope, xb = p.x() + (zb - p.z()) * slope;
+            const int ia = cellOf(std::min(xa, xb) - 0.01f, minX_, nx_), ib = cellOf(std::max(xa, xb) + 0.01f, minX_, nx_);
+            for (int i = ia; i <= ib; ++i) visitCell(i, j);
+        }
+    }
+}
+
+}  // namespace rc::physics_detail
