@@ -2,18 +2,106 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "game/core/Config.h"
+#include "game/missions/controllers/CheckMain.h"
 #include "game/missions/controllers/CheckWarn.h"
 
 namespace rc::autopilot {
 
 namespace {
 
-// Slalom and race: through the gate that is lit now, then on to the finish.
+Vector3 FlatUnit(const Vector3& v) { return Vector3{v.x, 0, v.z}.normalized(); }
+float FlatDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
+
+// Distance from p to the segment a-b on the ground, and the nearest point.
+float SegmentDistance(const Vector3& p, const Vector3& a, const Vector3& b, Vector3& nearest) {
+    const Vector3 ab{b.x - a.x, 0, b.z - a.z};
+    const float len2 = ab.x * ab.x + ab.z * ab.z;
+    const float t = len2 > 1e-6f ? std::clamp(FlatDot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    nearest = a + (b - a) * t;
+    return Flat(nearest, p);
+}
+
+// A point the line must pass and the way it runs there.
+struct Knot {
+    Vector3 at;
+    Vector3 dir;  // unit, horizontal
+};
+
+// A smooth curve through the knots along their directions, a point every `step` metres or so:
+// through a gate along its facing is the line that leaves its posts and cones alone.
+std::vector<Vector3> SmoothLine(const std::vector<Knot>& knots, float step) {
+    std::vector<Vector3> out;
+    if (knots.empty()) return out;
+    out.push_back(knots.front().at);
+    for (size_t k = 0; k + 1 < knots.size(); ++k) {
+        const Knot& a = knots[k];
+        const Knot& b = knots[k + 1];
+        const float d = Flat(a.at, b.at);
+        const int n = std::max(1, static_cast<int>(std::ceil(d / step)));
+        const Vector3 m0 = a.dir * d, m1 = b.dir * d;
+        for (int i = 1; i <= n; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(n);
+            const float t2 = t * t, t3 = t2 * t;
+            const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+            Vector3 p = a.at * h00 + m0 * h10 + b.at * h01 + m1 * h11;
+            p.y = a.at.y + (b.at.y - a.at.y) * t;
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+// Moves each point of the line onto the nearest road centre line close by: a gate that spans the
+// whole road is taken down the middle, and the road's own bends are followed between the gates.
+void OntoCentreLines(std::vector<Vector3>& line, const RoadNetwork& roads, float reach) {
+    if (roads.empty()) return;
+    for (size_t i = 1; i + 1 < line.size(); ++i) {
+        Vector3& p = line[i];
+        float best = reach;
+        Vector3 bestAt = p;
+        for (const RoadNetwork::Lane& lane : roads.lanes) {
+            if (lane.from > lane.to) continue;  // each road piece once
+            const Vector3& a = roads.nodes[static_cast<size_t>(lane.from)].position;
+            const Vector3& b = roads.nodes[static_cast<size_t>(lane.to)].position;
+            if (std::fabs(a.x - p.x) > 60 || std::fabs(a.z - p.z) > 60) continue;
+            Vector3 n;
+            if (const float d = SegmentDistance(p, a, b, n); d < best) {
+                best = d;
+                bestAt = n;
+            }
+        }
+        bestAt.y = p.y;
+        p = bestAt;
+    }
+}
+
+// Pushes the line sideways off the cones it passes too close to.
+void AroundCones(std::vector<Vector3>& line, const std::vector<Vector3>& cones, float clearance) {
+    for (size_t i = 1; i < line.size(); ++i) {
+        const Vector3 along = FlatUnit(line[i] - line[i - 1]);
+        const Vector3 right{along.z, 0, -along.x};
+        for (const Vector3& c : cones) {
+            const Vector3 to = line[i] - c;
+            if (Flat(line[i], c) >= clearance) continue;
+            const float side = FlatDot(to, right);
+            const float push = clearance - std::fabs(side);
+            if (push > 0) line[i] = line[i] + right * (side >= 0 ? push : -push);
+        }
+    }
+}
+
+enum class Course { Cones, Border, HighSpeed, Race };
+
+// Slalom and race: one line through every gate still to take, in order, then the finish.
 class ThroughTheGates final : public Tactic {
 public:
     explicit ThroughTheGates(float maxSpeed) : maxSpeed_(maxSpeed) {}
+
     Aim Plan(const Situation& s) override {
         GameObject* root = MissionRoot();
         if (!root) return {};
@@ -22,23 +110,133 @@ public:
         CheckWarn* lit = nullptr;
         for (CheckWarn* g : gates)
             if (g->isActive) lit = g;
-        if (!lit) return ToObjective(s, maxSpeed_);
+        GameObject* finish = FindFinish(root);
+        if (!lit && !finish) return ToObjective(s, maxSpeed_);
+
+        if (lit != lit_ || line_.empty() || OffLine(s.car.position) > 14.0f) Build(s, root, lit, finish);
+        lit_ = lit;
+        Follow(s.car.position);
+
         Aim aim;
         aim.go = true;
-        aim.point = lit->transform()->position();
-        Vector3 dir = lit->transform()->forward();
-        dir.y = 0;
-        dir = dir.normalized();
-        // A gate is passed either way; go through it the way the car comes at it.
-        if ((aim.point.x - s.car.position.x) * dir.x + (aim.point.z - s.car.position.z) * dir.z < 0) dir = dir * -1.0f;
-        aim.passDirection = dir;
-        aim.style.maxSpeed = maxSpeed_;
-        aim.style.keepEndSpeed = true;
+        aim.point = lit ? lit->transform()->position() : finish->transform().position();
+        aim.path.assign(line_.begin() + static_cast<long>(at_), line_.end());
+        aim.style = style_;
         return aim;
     }
 
 private:
+    static GameObject* FindFinish(GameObject* root) {
+        Transform* t = root->transform().Find("EndMission");
+        return t && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;
+    }
+
+    float OffLine(const Vector3& p) const {
+        float best = 1e30f;
+        for (size_t i = at_; i + 1 < line_.size() && i < at_ + 20; ++i) {
+            Vector3 n;
+            best = std::min(best, SegmentDistance(p, line_[i], line_[i + 1], n));
+        }
+        return best;
+    }
+
+    // Keeps the index of the line's segment the car is along; the line handed on starts there.
+    void Follow(const Vector3& p) {
+        float best = 1e30f;
+        size_t bestSeg = at_;
+        for (size_t i = at_; i + 1 < line_.size() && i < at_ + 20; ++i) {
+            Vector3 n;
+            if (const float d = SegmentDistance(p, line_[i], line_[i + 1], n); d < best - 0.01f) {
+                best = d;
+                bestSeg = i;
+            }
+        }
+        at_ = bestSeg;
+    }
+
+    void Build(const Situation& s, GameObject* root, CheckWarn* lit, GameObject* finish) {
+        const int type = Config::currentMISSION ? Config::currentMISSION->Type : Config::typeCheckpoint;
+        std::vector<Vector3> cones;
+        Course course = Course::Race;
+        if (type == Config::typeCheckpoint) {
+            course = Course::Border;
+            for (Transform* child : root->transform().children()) {
+                GameObject* go = child->gameObject();
+                if (go->GetComponent<ConeTouched>()) cones.push_back(go->transform().position());
+            }
+            if (!cones.empty()) course = Course::Cones;
+            if (CheckMain* main = InMission<CheckMain>(); main && main->HighSpeed) course = Course::HighSpeed;
+        }
+
+        // The gates still to take, from the lit one on.
+        std::vector<Vector3> points;
+        std::vector<Vector3> facing;
+        for (CheckWarn* g = lit; g; g = g->nextCheck.get()) {
+            points.push_back(g->transform()->position());
+            facing.push_back(FlatUnit(g->transform()->forward()));
+            if (points.size() > 64) break;
+        }
+        if (finish && course != Course::Race) {
+            points.push_back(finish->transform().position());
+            facing.push_back(facing.empty() ? FlatUnit(s.car.forward) : facing.back());
+        }
+
+        line_.clear();
+        at_ = 0;
+        if (course == Course::Race) {
+            // Round the town on the roads from gate to gate; a gate spans its road.
+            Vector3 from = s.car.position, heading = FlatUnit(s.car.forward);
+            line_.push_back(from);
+            for (size_t i = 0; i < points.size(); ++i) {
+                std::vector<Vector3> leg =
+                    Flat(from, points[i]) > 40.0f ? s.roads.Route(from, heading, points[i]) : std::vector{from, points[i]};
+                line_.insert(line_.end(), leg.begin() + 1, leg.end());
+                heading = facing[i];
+                if (i + 1 < points.size() && FlatDot(points[i + 1] - points[i], heading) < 0) heading = heading * -1.0f;
+                from = points[i];
+            }
+            if (line_.size() >= 2) line_.push_back(line_.back() + FlatUnit(line_.back() - line_[line_.size() - 2]) * 40.0f);
+            style_ = DriveStyle{};
+            style_.maxSpeed = maxSpeed_;
+            style_.cornerGrip = 7.0f;
+            style_.braking = 6.0f;
+            style_.keepEndSpeed = true;
+            return;
+        }
+
+        std::vector<Knot> knots{{s.car.position, FlatUnit(s.car.forward)}};
+        for (size_t i = 0; i < points.size(); ++i) {
+            Vector3 dir = facing[i];
+            // A gate is passed either way; take it the way the course runs.
+            const Vector3 prev = i == 0 ? s.car.position : points[i - 1];
+            if (FlatDot(points[i] - prev, dir) < 0) dir = dir * -1.0f;
+            knots.push_back({points[i], dir});
+        }
+        line_ = SmoothLine(knots, 4.0f);
+        if (course == Course::Border || course == Course::HighSpeed) OntoCentreLines(line_, s.roads, 8.0f);
+        if (!cones.empty()) AroundCones(line_, cones, 2.2f);
+        // On past the finish so the car does not stop short of its trigger.
+        if (line_.size() >= 2) line_.push_back(line_.back() + FlatUnit(line_.back() - line_[line_.size() - 2]) * 20.0f);
+
+        style_ = DriveStyle{};
+        style_.maxSpeed = course == Course::HighSpeed ? 64.0f : maxSpeed_;
+        style_.cornerGrip = course == Course::Border ? 6.0f : 7.0f;
+        style_.braking = 6.0f;
+        style_.keepEndSpeed = true;
+
+        if (Log::Enabled(LogLevel::Debug)) {
+            char msg[160];
+            std::snprintf(msg, sizeof msg, "autopilot: gates line of %zu points through %zu gates, %zu cones",
+                          line_.size(), points.size(), cones.size());
+            Log::Debug(msg);
+        }
+    }
+
     float maxSpeed_;
+    CheckWarn* lit_ = nullptr;
+    std::vector<Vector3> line_;
+    size_t at_ = 0;
+    DriveStyle style_;
 };
 
 }  // namespace
