@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -179,6 +180,16 @@ private:
         if (finish && course != Course::Race) {
             points.push_back(finish->transform().position());
             facing.push_back(facing.empty() ? FlatUnit(s.car.forward) : facing.back());
+        }
+
+        if (Log::Enabled(LogLevel::Debug)) {
+            std::string msg = "autopilot: gates ahead";
+            char one[48];
+            for (const Vector3& p : points) {
+                std::snprintf(one, sizeof one, " (%.0f %.0f %.0f)", p.x, p.y, p.z);
+                msg += one;
+            }
+            Log::Debug(msg);
         }
 
         line_.clear();
