@@ -7,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "game/ai/AICarController.h"
 #include "game/core/Config.h"
 #include "game/missions/controllers/CheckMain.h"
 #include "game/missions/controllers/CheckWarn.h"
@@ -117,6 +118,7 @@ public:
         if (lit != lit_ || line_.empty() || OffLine(s.car.position) > 14.0f) Build(s, root, lit, finish);
         lit_ = lit;
         Follow(s.car.position);
+        if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) Trace(s, root);
 
         Aim aim;
         aim.go = true;
@@ -130,6 +132,21 @@ private:
     static GameObject* FindFinish(GameObject* root) {
         Transform* t = root->transform().Find("EndMission");
         return t && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;
+    }
+
+    // Once a second: the HUD's position and score, and how far each opponent is.
+    static void Trace(const Situation& s, GameObject* root) {
+        std::vector<AICarController*> racers;
+        root->GetComponentsInChildren<AICarController>(racers);
+        std::string msg = "autopilot: gates position " + std::to_string(static_cast<int>(Config::currentScore2)) +
+                          " score " + std::to_string(static_cast<int>(Config::currentScore));
+        char one[64];
+        for (const AICarController* ai : racers) {
+            std::snprintf(one, sizeof one, " racer %.0f m wp %d%s", Flat(ai->transform()->position(), s.car.position),
+                          ai->currentWaypoint, ai->IsFinnished ? " done" : "");
+            msg += one;
+        }
+        Log::Debug(msg);
     }
 
     float OffLine(const Vector3& p) const {
