@@ -97,6 +97,20 @@ void AroundCones(std::vector<Vector3>& line, const std::vector<Vector3>& cones, 
     }
 }
 
+// Drops the points where the line doubles back on itself over a few metres (where two road
+// routes are joined), which would otherwise read as hairpins.
+void DropKinks(std::vector<Vector3>& line) {
+    for (size_t i = 1; i + 1 < line.size();) {
+        const Vector3 a = line[i] - line[i - 1], b = line[i + 1] - line[i];
+        const bool back = FlatDot(FlatUnit(a), FlatUnit(b)) < -0.2f;
+        const bool tiny = Flat(line[i], line[i - 1]) < 0.5f;
+        if ((back && std::min(Flat(line[i], line[i - 1]), Flat(line[i + 1], line[i])) < 12.0f) || tiny)
+            line.erase(line.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+}
+
 enum class Course { Cones, Border, HighSpeed, Race };
 
 // Slalom and race: one line through every gate still to take, in order, then the finish.
@@ -118,7 +132,7 @@ public:
         if (lit != lit_ || line_.empty() || OffLine(s.car.position) > 14.0f) Build(s, root, lit, finish);
         lit_ = lit;
         Follow(s.car.position);
-        if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) Trace(s, root);
+        if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) Trace(root);
 
         Aim aim;
         aim.go = true;
@@ -135,15 +149,17 @@ private:
     }
 
     // Once a second: the HUD's position and score, and how far each opponent is.
-    static void Trace(const Situation& s, GameObject* root) {
+    static void Trace(GameObject* root) {
         std::vector<AICarController*> racers;
         root->GetComponentsInChildren<AICarController>(racers);
         std::string msg = "autopilot: gates position " + std::to_string(static_cast<int>(Config::currentScore2)) +
                           " score " + std::to_string(static_cast<int>(Config::currentScore));
-        char one[64];
+        char one[128];
         for (const AICarController* ai : racers) {
-            std::snprintf(one, sizeof one, " racer %.0f m wp %d%s", Flat(ai->transform()->position(), s.car.position),
-                          ai->currentWaypoint, ai->IsFinnished ? " done" : "");
+            const Vector3 at = ai->transform()->position();
+            std::snprintf(one, sizeof one, " | racer (%.0f %.0f %.0f) up %.1f %.0f km/h wp %d%s%s", at.x, at.y, at.z,
+                          ai->transform()->up().y, ai->Speed, ai->currentWaypoint, ai->IsFinnished ? " done" : "",
+                          ai->IsCrashed ? " crashed" : "");
             msg += one;
         }
         Log::Debug(msg);
@@ -212,17 +228,26 @@ private:
         line_.clear();
         at_ = 0;
         if (course == Course::Race) {
-            // Round the town on the roads from gate to gate; a gate spans its road.
+            // Round the town on the roads from gate to gate. A gate spans its road, so the lane
+            // itself goes through it: the gate's centre would only put a kink in the line.
             Vector3 from = s.car.position, heading = FlatUnit(s.car.forward);
             line_.push_back(from);
+            if (s.missionTime < 1.0f) {
+                // Off the grid straight ahead, between the cars beside and in front.
+                from = from + heading * 40.0f;
+                line_.push_back(from);
+            }
             for (size_t i = 0; i < points.size(); ++i) {
                 std::vector<Vector3> leg =
                     Flat(from, points[i]) > 40.0f ? s.roads.Route(from, heading, points[i]) : std::vector{from, points[i]};
-                line_.insert(line_.end(), leg.begin() + 1, leg.end());
+                const bool last = i + 1 == points.size();
+                const size_t end = last || leg.size() <= 2 ? leg.size() : leg.size() - 1;
+                for (size_t k = 1; k < end; ++k) line_.push_back(leg[k]);
                 heading = facing[i];
-                if (i + 1 < points.size() && FlatDot(points[i + 1] - points[i], heading) < 0) heading = heading * -1.0f;
+                if (!last && FlatDot(points[i + 1] - points[i], heading) < 0) heading = heading * -1.0f;
                 from = points[i];
             }
+            DropKinks(line_);
             if (line_.size() >= 2) line_.push_back(line_.back() + FlatUnit(line_.back() - line_[line_.size() - 2]) * 40.0f);
             style_ = DriveStyle{};
             style_.maxSpeed = maxSpeed_;
