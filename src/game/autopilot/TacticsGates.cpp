@@ -11,6 +11,7 @@
 #include "game/core/Config.h"
 #include "game/missions/controllers/CheckMain.h"
 #include "game/missions/controllers/CheckWarn.h"
+#include "packages/traffic/TrafficCar.h"
 
 namespace rc::autopilot {
 
@@ -111,6 +112,56 @@ void DropKinks(std::vector<Vector3>& line) {
     }
 }
 
+// The line every `step` metres, then eased a few times towards its neighbours: what is left of the
+// small zigzags where lanes meet would otherwise read as sharp corners and cost speed.
+std::vector<Vector3> Smoothed(const std::vector<Vector3>& line, float step, int passes) {
+    if (line.size() < 3) return line;
+    std::vector<Vector3> out{line.front()};
+    float carry = 0;
+    for (size_t i = 1; i < line.size(); ++i) {
+        const float len = Flat(line[i - 1], line[i]);
+        float at = step - carry;
+        for (; at < len; at += step) out.push_back(line[i - 1] + (line[i] - line[i - 1]) * (at / len));
+        carry = len - (at - step);
+    }
+    out.push_back(line.back());
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<Vector3> next = out;
+        for (size_t i = 2; i + 1 < out.size(); ++i) next[i] = out[i] * 0.5f + (out[i - 1] + out[i + 1]) * 0.25f;
+        out = std::move(next);
+    }
+    return out;
+}
+
+// Bends the line ahead round the cars on it: each car closer to the line than `clearance` pushes
+// the points near it sideways, fading out over a few car lengths before and after.
+void AroundCars(std::vector<Vector3>& path, const std::vector<Vector3>& cars, float clearance) {
+    if (path.size() < 2) return;
+    std::vector<float> along(path.size(), 0.0f);
+    for (size_t i = 1; i < path.size(); ++i) along[i] = along[i - 1] + Flat(path[i - 1], path[i]);
+    std::vector<Vector3> shift(path.size(), Vector3{});
+    for (const Vector3& c : cars) {
+        // The nearest point of the first stretch of the line.
+        size_t best = 0;
+        float bestD = 1e30f;
+        for (size_t i = 0; i < path.size() && along[i] < 90.0f; ++i)
+            if (const float d = Flat(path[i], c); d < bestD) bestD = d, best = i;
+        if (bestD >= clearance || along[best] < 4.0f) continue;
+        const size_t j = std::min(best + 1, path.size() - 1), h = j > 0 ? j - 1 : 0;
+        const Vector3 dir = FlatUnit(path[j] - path[h]);
+        const Vector3 right{dir.z, 0, -dir.x};
+        const float side = FlatDot(c - path[best], right);
+        const float push = clearance - std::fabs(side);
+        for (size_t i = 0; i < path.size(); ++i) {
+            const float fade = 1.0f - std::fabs(along[i] - along[best]) / 18.0f;
+            if (fade <= 0 || i == 0) continue;
+            // Away from the car: to the left of one on the right and the other way round.
+            shift[i] = shift[i] + right * ((side >= 0 ? -push : push) * fade);
+        }
+    }
+    for (size_t i = 0; i < path.size(); ++i) path[i] = path[i] + shift[i];
+}
+
 enum class Course { Cones, Border, HighSpeed, Race };
 
 // Slalom and race: one line through every gate still to take, in order, then the finish.
@@ -132,12 +183,13 @@ public:
         if (lit != lit_ || line_.empty() || OffLine(s.car.position) > 14.0f) Build(s, root, lit, finish);
         lit_ = lit;
         Follow(s.car.position);
-        if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) Trace(root);
+        if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) Trace(s, root);
 
         Aim aim;
         aim.go = true;
         aim.point = lit ? lit->transform()->position() : finish->transform().position();
         aim.path.assign(line_.begin() + static_cast<long>(at_), line_.end());
+        if (course_ == Course::Race) AroundCars(aim.path, CarsAround(s, root), 3.2f);
         aim.style = style_;
         return aim;
     }
@@ -148,17 +200,34 @@ private:
         return t && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;
     }
 
+    // The other cars near by, as the player sees them: traffic and the opponents.
+    static std::vector<Vector3> CarsAround(const Situation& s, GameObject* root) {
+        std::vector<Vector3> out;
+        std::vector<AICarController*> racers;
+        root->GetComponentsInChildren<AICarController>(racers);
+        for (const AICarController* ai : racers) out.push_back(ai->transform()->position());
+        if (GameObject* traffic = GameObject::Find("TrafficCarsContainer")) {
+            std::vector<TrafficCar*> cars;
+            traffic->GetComponentsInChildren<TrafficCar>(cars);
+            for (const TrafficCar* c : cars) out.push_back(c->transform()->position());
+        }
+        std::erase_if(out, [&](const Vector3& p) { return Flat(p, s.car.position) > 90.0f; });
+        return out;
+    }
+
     // Once a second: the HUD's position and score, and how far each opponent is.
-    static void Trace(GameObject* root) {
+    static void Trace(const Situation& s, GameObject* root) {
         std::vector<AICarController*> racers;
         root->GetComponentsInChildren<AICarController>(racers);
         std::string msg = "autopilot: gates position " + std::to_string(static_cast<int>(Config::currentScore2)) +
-                          " score " + std::to_string(static_cast<int>(Config::currentScore));
-        char one[128];
+                          " score " + std::to_string(static_cast<int>(Config::currentScore)) + " up " +
+                          std::to_string(s.car.up.y).substr(0, 4);
+        char one[160];
         for (const AICarController* ai : racers) {
             const Vector3 at = ai->transform()->position();
-            std::snprintf(one, sizeof one, " | racer (%.0f %.0f %.0f) up %.1f %.0f km/h wp %d%s%s", at.x, at.y, at.z,
-                          ai->transform()->up().y, ai->Speed, ai->currentWaypoint, ai->IsFinnished ? " done" : "",
+            std::snprintf(one, sizeof one, " | racer (%.0f %.0f %.0f) up %.1f %.0f km/h wp %d steer %.2f ray %.2f%s%s%s",
+                          at.x, at.y, at.z, ai->transform()->up().y, ai->Speed, ai->currentWaypoint, ai->steerInput,
+                          ai->rayInput, ai->inBrakeZone ? " braking" : "", ai->IsFinnished ? " done" : "",
                           ai->IsCrashed ? " crashed" : "");
             msg += one;
         }
@@ -192,6 +261,7 @@ private:
         const int type = Config::currentMISSION ? Config::currentMISSION->Type : Config::typeCheckpoint;
         std::vector<Vector3> cones;
         Course course = Course::Race;
+        course_ = course;
         if (type == Config::typeCheckpoint) {
             course = Course::Border;
             for (Transform* child : root->transform().children()) {
@@ -200,6 +270,7 @@ private:
             }
             if (!cones.empty()) course = Course::Cones;
             if (CheckMain* main = InMission<CheckMain>(); main && main->HighSpeed) course = Course::HighSpeed;
+            course_ = course;
         }
 
         // The gates still to take, from the lit one on.
@@ -248,6 +319,7 @@ private:
                 from = points[i];
             }
             DropKinks(line_);
+            line_ = Smoothed(line_, 5.0f, 4);
             if (line_.size() >= 2) line_.push_back(line_.back() + FlatUnit(line_.back() - line_[line_.size() - 2]) * 40.0f);
             style_ = DriveStyle{};
             style_.maxSpeed = maxSpeed_;
@@ -290,6 +362,7 @@ private:
     std::vector<Vector3> line_;
     size_t at_ = 0;
     DriveStyle style_;
+    Course course_ = Course::Race;
 };
 
 }  // namespace

@@ -270,13 +270,15 @@ GameObject* Race(int id, float lapLength) {
         ai->nbLap = 1;
         // Wide enough that a racer thrown off its line at a corner takes the next point instead of
         // circling back for the one it missed.
-        ai->nextWaypointPassRadius = 16;
+        ai->nextWaypointPassRadius = 20;
         ai->OffsetCheckpointPos = 2;
         ai->CrashIfStoped = false;
         // Their obstacle rays look for cars and scenery only: on the hills a ray that meets the road
         // rising ahead would steer them off it.
         ai->obstacleLayers = (1 << Layers::Player) | (1 << Layers::AIRaceCar) | (1 << Layers::SmallScenery) |
                              (1 << Layers::MediumScenery) | (1 << Layers::LargeScenery) | (1 << Layers::Trees);
+        // Short wide rays: in town the long ones reach the lamp posts and shop fronts along the street.
+        ai->wideRayLength = 10;
         // A racer's hands: quick enough on the wheel to hold the road's bends at racing speed.
         ai->SteerACC = 2.5f;
         ai->SteerATT = 4.0f;
