@@ -9,8 +9,9 @@ namespace rc::autopilot {
 
 namespace {
 
-// Below this speed with the throttle down, the car is not getting anywhere.
-constexpr float kStuckSpeed = 0.8f;
+// Below this speed with the throttle down, the car is not getting anywhere (a car shoving a wall
+// or another car along creeps at about 0.8 m/s).
+constexpr float kStuckSpeed = 1.5f;
 constexpr float kStuckTime = 1.6f;
 constexpr float kReverseTime = 1.4f;
 

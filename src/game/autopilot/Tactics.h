@@ -20,6 +20,7 @@ struct Aim {
     std::vector<Vector3> path;    // non-empty: drive exactly this instead of planning
     DriveStyle style;
     bool ram = false;             // contact is the goal: never slow down for the point
+    bool giveUp = false;          // hopelessly stuck: abandon the attempt (the menu's abort) and start again
 };
 
 // What a tactic reads each frame besides the scene objects it finds itself.

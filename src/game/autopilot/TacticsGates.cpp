@@ -83,6 +83,25 @@ void OntoCentreLines(std::vector<Vector3>& line, const RoadNetwork& roads, float
     }
 }
 
+// The nearest road centre line point to p within `reach`, and the way that piece of road runs.
+bool NearestCentre(const RoadNetwork& roads, const Vector3& p, float reach, Vector3& at, Vector3& dir) {
+    float best = reach;
+    bool found = false;
+    for (const RoadNetwork::Lane& lane : roads.lanes) {
+        const Vector3& a = roads.nodes[static_cast<size_t>(lane.from)].position;
+        const Vector3& b = roads.nodes[static_cast<size_t>(lane.to)].position;
+        if (std::fabs(a.x - p.x) > 80 || std::fabs(a.z - p.z) > 80) continue;
+        Vector3 n;
+        if (const float d = SegmentDistance(p, a, b, n); d < best) {
+            best = d;
+            at = n;
+            dir = FlatUnit(b - a);
+            found = true;
+        }
+    }
+    return found;
+}
+
 // Pushes the line sideways off the cones it passes too close to.
 void AroundCones(std::vector<Vector3>& line, const std::vector<Vector3>& cones, float clearance) {
     for (size_t i = 1; i < line.size(); ++i) {
@@ -186,10 +205,19 @@ public:
         if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) Trace(s, root);
 
         Aim aim;
+        // Not twenty-five metres on in half a minute: the car is wedged somewhere for good.
+        if (Flat(s.car.position, movedFrom_) > 25.0f) {
+            movedFrom_ = s.car.position;
+            movedAt_ = s.missionTime;
+        }
+        if (s.missionTime - movedAt_ > 30.0f) {
+            aim.giveUp = true;
+            return aim;
+        }
         aim.go = true;
         aim.point = lit ? lit->transform()->position() : finish->transform().position();
         aim.path.assign(line_.begin() + static_cast<long>(at_), line_.end());
-        if (course_ == Course::Race) AroundCars(aim.path, CarsAround(s, root), 3.2f);
+        if (course_ != Course::Cones) AroundCars(aim.path, CarsAround(s, root), 3.2f);
         aim.style = style_;
         return aim;
     }
@@ -330,6 +358,15 @@ private:
         }
 
         std::vector<Knot> knots{{s.car.position, FlatUnit(s.car.forward)}};
+        Vector3 road, roadDir;
+        if ((course == Course::Border || course == Course::HighSpeed) && !points.empty() &&
+            NearestCentre(s.roads, s.car.position, 60.0f, road, roadDir) && Flat(road, s.car.position) > 5.0f) {
+            // Knocked off the road: back onto it a little way on before the next gate, not
+            // across the fields at it.
+            if (FlatDot(points.front() - road, roadDir) < 0) roadDir = roadDir * -1.0f;
+            const Vector3 rejoin = road + roadDir * 20.0f;
+            if (FlatDot(points.front() - rejoin, roadDir) > 10.0f) knots.push_back({rejoin, roadDir});
+        }
         for (size_t i = 0; i < points.size(); ++i) {
             Vector3 dir = facing[i];
             // A gate is passed either way; take it the way the course runs.
@@ -363,6 +400,8 @@ private:
     size_t at_ = 0;
     DriveStyle style_;
     Course course_ = Course::Race;
+    Vector3 movedFrom_;
+    float movedAt_ = 0;
 };
 
 }  // namespace
