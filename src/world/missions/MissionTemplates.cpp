@@ -565,7 +565,7 @@ void RegisterMissionTemplates() {
         return Follow(2, {"BossHouse", 62, Color{0.95f, 0.55f, 0.1f, 1}, "Follow Freddy's car !",
                           "Freddy: Let's see how you drive. Follow my car to the boss and don't get outrun !"});
     });
-    Register(3, [] { return SlalomCourse(3, {Slalom::Cones, 520, 45}); });
+    Register(3, [] { return SlalomCourse(3, {Slalom::Cones, 520, 30}); });
     Register(4, [] {
         return Meeting(4, {"Shop",
                            "Freddy here! The gang is robbing the shop and the cops are on their way. Pick the boys up "
@@ -583,7 +583,7 @@ void RegisterMissionTemplates() {
     Register(8, [] { return Arrest(8, 86, Color{0.3f, 0.3f, 0.3f, 1}, nullptr); });
     Register(9, [] { return CopterChase(9); });
     Register(10, [] {
-        return SlalomCourse(10, {Slalom::Border, 620, 60,
+        return SlalomCourse(10, {Slalom::Border, 900, 60,
                                  "Up in the mountains now. Take every gate along the pass and keep your wheels off "
                                  "the grass!",
                                  "Nice line through the pass !!"});
@@ -611,7 +611,7 @@ void RegisterMissionTemplates() {
     });
     Register(18, [] { return BossDriver(18); });
     Register(19, [] {
-        return SlalomCourse(19, {Slalom::Cones, 620, 45,
+        return SlalomCourse(19, {Slalom::Cones, 620, 30,
                                  "The boss wants to see it for himself: one more slalom along the lake. Go through "
                                  "the checkpoints and leave every cone standing!",
                                  "The boss is impressed !!"});
