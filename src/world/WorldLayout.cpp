@@ -94,6 +94,8 @@ WorldLayout::WorldLayout() {
         const bool roomBehind = bestS - 24.0f > 3.0f;
         m.spawnStart = roomAhead ? PoseOn(*road, bestS + 28.0f, 1) : PoseOn(*road, bestS - 28.0f, -1);
         m.reSpawn = roomBehind ? PoseOn(*road, bestS - 24.0f, 1) : PoseOn(*road, bestS + 24.0f, -1);
+        // The lake road runs out in the hills just north of the lake race's marker: its grid faces the town.
+        if (d.id == 15 && roomBehind) m.spawnStart = PoseOn(*road, bestS - 28.0f, -1);
     }
 
     // The saved start position: on the highway, heading north into the play area.

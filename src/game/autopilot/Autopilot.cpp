@@ -359,6 +359,15 @@ void Autopilot::Pump(double now, InputSink& sink) {
     if (!haveCar) return;
     const Situation s{car, roads_, static_cast<float>(now - attemptStart_), dt};
     const Aim aim = tactic_->Plan(s);
+    if (aim.giveUp) {
+        // What a player does with a car wedged for good: abort from the menu and go again.
+        Send(sink, DriveCommand{});
+        Log::Info("autopilot: mission " + std::to_string(current_) + " attempt " + std::to_string(attempts_) +
+                  " abandoned: the car is stuck");
+        if (handler_) handler_->OnCommand("abort", 0);
+        if (attempts_ >= options_.attempts) Finish("lost", now);
+        return;
+    }
     Drive(aim, sink, dt);
     if (Log::Enabled(LogLevel::Debug) && std::floor(now) != std::floor(now - dt)) {
         char line[256];

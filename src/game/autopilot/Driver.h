@@ -31,7 +31,9 @@ struct DriveStyle {
     float cornerGrip = 6.0f;  // m/s² of sideways grip used to pick corner speeds
     float braking = 5.0f;     // m/s² of deceleration planned for
     bool keepEndSpeed = false;  // do not slow at the path's end (a moving target lies beyond it)
-    float stuckSpeed = 0.8f;    // m/s: slower than this with the throttle down counts towards backing out
+    // m/s: slower than this with the throttle down counts towards backing out (a car shoving a
+    // wall or another car along creeps at about 0.8 m/s).
+    float stuckSpeed = 1.5f;
 };
 
 class Driver {

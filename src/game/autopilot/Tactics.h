@@ -21,6 +21,7 @@ struct Aim {
     DriveStyle style;
     bool ram = false;             // contact is the goal: never slow down for the point
     bool reverse = false;         // back up straight instead (a run-up for the next try)
+    bool giveUp = false;          // hopelessly stuck: abandon the attempt (the menu's abort) and start again
 };
 
 // What a tactic reads each frame besides the scene objects it finds itself.

@@ -21,6 +21,7 @@
 #include "game/ai/HeliRotate.h"
 #include "game/ai/ParcoursInit.h"
 #include "game/ai/WaypointsContainer.h"
+#include "game/core/Layers.h"
 #include "game/missions/EndMission.h"
 #include "game/missions/controllers/ArrestMain.h"
 #include "game/missions/controllers/CheckMain.h"
@@ -237,37 +238,50 @@ GameObject* Race(int id, float lapLength) {
     route.push_back(loop.back());
     GameObject* routes = Empty("Routes", root, st.position);
     auto* waypoints = Waypoints("RaceRoute", routes, route, 0);
-    // Brake zones before the sharp bends, slower the sharper the turn.
+    // Brake zones into the sharp bends, slower the sharper the whole bend: each starts far enough
+    // out for a racer to shed its straight-line speed and reaches round to the apex. They never
+    // overlap, since leaving one lets go of the brake.
     float lastZone = -100;
     float run = 0;
     for (size_t i = 1; i < loop.size(); ++i) {
         run += Vector3::Distance(loop[i - 1].position, loop[i].position);
-        const float turn = TurnAhead(loop, i, 30);
-        if (turn < 50 || run - lastZone < 45) continue;
+        if (TurnAhead(loop, i, 30) < 35 || run - lastZone < 72) continue;
         lastZone = run;
-        const size_t before = PointAfter(loop, std::max(0.0f, run - 15));
-        GameObject* zone = Sensor("BrakeZone", routes, Ground(loop[before].position) + Vector3{0, 1.5f, 0},
-                                  {2 * HalfWidthAt(loop[before].position) + 4, 4, 24},
-                                  Quaternion::LookRotation(loop[before].direction));
-        zone->AddComponent<BrakeZone>()->targetSpeed = turn > 80 ? 42.0f : 60.0f;
+        const float turn = TurnAhead(loop, i, 60);
+        const size_t mid = PointAfter(loop, std::max(0.0f, run - 5));
+        GameObject* zone = Sensor("BrakeZone", routes, Ground(loop[mid].position) + Vector3{0, 1.5f, 0},
+                                  {2 * HalfWidthAt(loop[mid].position) + 4, 4, 70},
+                                  Quaternion::LookRotation(loop[mid].direction));
+        zone->AddComponent<BrakeZone>()->targetSpeed = turn > 80 ? 36.0f : turn > 50 ? 55.0f : 75.0f;
     }
     const Vector3 right = RightOf(st.heading);
     const struct {
         Vector3 at;
         float speed;
         Color paint;
-    } grid[3] = {{st.position + right * 3.2f, 112, Color{0.1f, 0.3f, 0.9f, 1}},
-                 {st.position - right * 3.2f, 104, Color{0.1f, 0.7f, 0.2f, 1}},
-                 {st.position - st.heading * 8.0f, 118, Color{0.95f, 0.75f, 0.1f, 1}}};
+    } grid[3] = {{st.position + right * 3.5f + st.heading * 14.0f, 112, Color{0.1f, 0.3f, 0.9f, 1}},
+                 {st.position - right * 3.5f + st.heading * 7.0f, 104, Color{0.1f, 0.7f, 0.2f, 1}},
+                 {st.position + right * 3.5f - st.heading * 2.0f, 118, Color{0.95f, 0.75f, 0.1f, 1}}};
     for (int i = 0; i < 3; ++i) {
         AICarController* ai = AiCar("Racer" + std::to_string(i + 1), root, Ground(grid[i].at), st.heading,
                                     AiCarLook{grid[i].paint, false});
         ai->waypointsContainer = waypoints;
         ai->originalMaxSpeed = ai->currentMaxSpeed = grid[i].speed;
         ai->nbLap = 1;
-        ai->nextWaypointPassRadius = 10;
+        // Wide enough that a racer thrown off its line at a corner takes the next point instead of
+        // circling back for the one it missed.
+        ai->nextWaypointPassRadius = 20;
         ai->OffsetCheckpointPos = 2;
         ai->CrashIfStoped = false;
+        // Their obstacle rays look for cars and scenery only: on the hills a ray that meets the road
+        // rising ahead would steer them off it.
+        ai->obstacleLayers = (1 << Layers::Player) | (1 << Layers::AIRaceCar) | (1 << Layers::SmallScenery) |
+                             (1 << Layers::MediumScenery) | (1 << Layers::LargeScenery) | (1 << Layers::Trees);
+        // Short wide rays: in town the long ones reach the lamp posts and shop fronts along the street.
+        ai->wideRayLength = 10;
+        // A racer's hands: quick enough on the wheel to hold the road's bends at racing speed.
+        ai->SteerACC = 2.5f;
+        ai->SteerATT = 4.0f;
         main->AIcars.emplace_back(ai);
     }
     main->ForcePosHeli = AfterWin(root, line);
@@ -555,7 +569,7 @@ void RegisterMissionTemplates() {
         return Follow(2, {"BossHouse", 62, Color{0.95f, 0.55f, 0.1f, 1}, "Follow Freddy's car !",
                           "Freddy: Let's see how you drive. Follow my car to the boss and don't get outrun !"});
     });
-    Register(3, [] { return SlalomCourse(3, {Slalom::Cones, 520, 45}); });
+    Register(3, [] { return SlalomCourse(3, {Slalom::Cones, 520, 30}); });
     Register(4, [] {
         return Meeting(4, {"Shop",
                            "Freddy here! The gang is robbing the shop and the cops are on their way. Pick the boys up "
@@ -573,7 +587,7 @@ void RegisterMissionTemplates() {
     Register(8, [] { return Arrest(8, 86, Color{0.3f, 0.3f, 0.3f, 1}, nullptr); });
     Register(9, [] { return CopterChase(9); });
     Register(10, [] {
-        return SlalomCourse(10, {Slalom::Border, 620, 60,
+        return SlalomCourse(10, {Slalom::Border, 900, 60,
                                  "Up in the mountains now. Take every gate along the pass and keep your wheels off "
                                  "the grass!",
                                  "Nice line through the pass !!"});
@@ -601,7 +615,7 @@ void RegisterMissionTemplates() {
     });
     Register(18, [] { return BossDriver(18); });
     Register(19, [] {
-        return SlalomCourse(19, {Slalom::Cones, 620, 45,
+        return SlalomCourse(19, {Slalom::Cones, 620, 30,
                                  "The boss wants to see it for himself: one more slalom along the lake. Go through "
                                  "the checkpoints and leave every cone standing!",
                                  "The boss is impressed !!"});
