@@ -108,7 +108,18 @@ float CarPhysics::GetRealMaxspeed() const {
 }
 
 void CarPhysics::SetRealMaxspeed(float maxs) {
-    if (CarController* c = vehicleController.get()) c->maxspeed = maxs;
+    if (CarController* c = vehicleController.get()) {
+        // A raised top speed lifts the hard cap with it (unless a mission holds the car below its
+        // top speed), and bringing the top speed back puts the cap back as it was.
+        if (maxs > c->maxspeed && c->speedCap >= c->maxspeed && c->speedCap < maxs) {
+            capBeforeRaise_ = c->speedCap;
+            c->speedCap = maxs;
+        } else if (maxs < c->maxspeed && capBeforeRaise_ > 0) {
+            c->speedCap = capBeforeRaise_;
+            capBeforeRaise_ = 0;
+        }
+        c->maxspeed = maxs;
+    }
 }
 
 void CarPhysics::FailedWater() {

@@ -85,6 +85,7 @@ public:
 
 private:
     Ref<Rigidbody> body_;
+    float capBeforeRaise_ = 0;  // the hard cap while SetRealMaxspeed has lifted it
 };
 
 }  // namespace rc

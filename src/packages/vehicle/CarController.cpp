@@ -172,7 +172,13 @@ void CarController::Engine(float dt) {
     const int last = static_cast<int>(gearRatios.size()) - 1;
     if (last < 0) return;
     const float ratio = reverse_ ? reverseRatio : gearRatios[static_cast<size_t>(std::min(currentGear, last))];
-    engineRPM = wheelRPM * ratio * finalDrive;
+    // A top speed raised above the tuned one (a mission's souped-up car) lengthens the gearing and
+    // adds the torque to pull it against the drag, so the engine model really gets there.
+    // The tuning is read at the first step: templates set maxspeed after the controller wakes.
+    if (tunedMaxspeed_ <= 0) tunedMaxspeed_ = maxspeed;
+    const float boost = tunedMaxspeed_ > 0 && maxspeed > tunedMaxspeed_ ? maxspeed / tunedMaxspeed_ : 1.0f;
+    const float boostedFinalDrive = finalDrive / boost;
+    engineRPM = wheelRPM * ratio * boostedFinalDrive;
     if (currentGear <= 0) engineRPM = std::max(engineRPM, minEngineRPM + drive * (peakTorqueRPM - minEngineRPM) * 0.6f);
     engineRPM = Mathf::Clamp(engineRPM, minEngineRPM, maxEngineRPM);
 
@@ -191,7 +197,8 @@ void CarController::Engine(float dt) {
     const float topSpeed = reverse_ ? kReverseTopSpeed : maxspeed;
     const float fade = Mathf::Clamp01((topSpeed - std::fabs(speed)) / std::max(fadeBelowTopSpeed, 0.1f));
     const float limiter = engineRPM >= maxEngineRPM - 1 ? 0.0f : 1.0f;
-    const float axleTorque = engineTorque * TorqueCurve(engineRPM) * drive * ratio * finalDrive * fade * limiter;
+    const float axleTorque = engineTorque * std::min(boost * boost, kMaxBoostTorque) * TorqueCurve(engineRPM) *
+                             drive * ratio * boostedFinalDrive * fade * limiter;
     const int driven = wheelDrive == WheelDrive::All ? 4 : 2;
     const float sign = reverse_ ? -1.0f : 1.0f;
 

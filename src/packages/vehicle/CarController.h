@@ -66,6 +66,8 @@ public:
     // Top speed of the engine model, km/h: the drive fades out over the last fadeBelowTopSpeed km/h.
     float maxspeed = 160;
     float fadeBelowTopSpeed = 12;
+    // At most this many times the engine's torque when a raised top speed boosts it.
+    static constexpr float kMaxBoostTorque = 12.0f;
     // Hard cap, km/h: above it the body's velocity is scaled back at every step. Set equal to
     // maxspeed when the controller wakes; missions lower and restore it.
     float speedCap = 160;
@@ -126,6 +128,7 @@ public:
     void OnCollisionEnter(const Collision& c) override;
 
 private:
+    float tunedMaxspeed_ = 0;  // maxspeed as tuned, read at the first step
     void FindWheels();
     void ApplyPreset();
     void Engine(float dt);

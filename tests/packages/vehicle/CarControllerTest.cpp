@@ -293,3 +293,20 @@ TEST_P(EffectsTest, QualityDecidesExhaustAndSkidEffects) {
 INSTANTIATE_TEST_SUITE_P(Levels, EffectsTest, ::testing::Values(0, 1));
 
 }  // namespace
+
+namespace {
+
+TEST_F(CarControllerTest, ARaisedTopSpeedIsReachedOnALongStraight) {
+    CarController& car = Car();
+    const float tuned = car.maxspeed;
+    car.maxspeed = 300;
+    car.speedCap = 300;
+    TestDrive drive(rt, car);
+    const float top = drive.TopSpeed(40);
+    std::printf("raised: %.1f km/h gear %d rpm %.0f\n", top, car.currentGear, car.engineRPM);
+    EXPECT_GT(top, 200.0f) << "tuned top speed " << tuned;
+    EXPECT_LE(top, 301.0f);
+    EXPECT_GT(car.transform()->up().y, 0.99f);
+}
+
+}  // namespace
