@@ -120,17 +120,22 @@ void Autopilot::Send(InputSink& sink, const DriveCommand& cmd) {
     sentAny_ = true;
 }
 
-std::vector<Vector3> Autopilot::PlanPath(const Aim& aim, const autopilot::CarView& car) {
+std::vector<Vector3> Autopilot::PlanPath(const Aim& aim, const autopilot::CarView& car, std::vector<float>* limitsKmh) {
     const bool through = aim.passDirection.x != 0 || aim.passDirection.z != 0;
     const Vector3 approach = through ? aim.point - aim.passDirection * 14.0f : aim.point;
     std::vector<Vector3> path;
+    std::vector<float> limits;
     if (aim.viaRoads && Flat(car.position, approach) > 60.0f)
-        path = roads_.Route(car.position, car.forward, approach);
+        path = roads_.Route(car.position, car.forward, approach, &limits);
     else
         path = {car.position, approach};
     if (through) {
         path.push_back(aim.point);
         path.push_back(aim.point + aim.passDirection * 30.0f);
+    }
+    if (limitsKmh) {
+        limits.resize(path.size(), 0.0f);
+        *limitsKmh = std::move(limits);
     }
     return path;
 }
@@ -147,9 +152,16 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
         driver_.SetPath(aim.path);
     } else {
         const bool moving = Flat(aim.point, plannedTo_) > 12.0f;
-        const bool direct = !aim.viaRoads || Flat(car.position, aim.point) <= 60.0f;
-        if (direct || moving || last_ - plannedAt_ > 5.0 || driver_.offPath() > 18.0f) {
-            driver_.SetPath(PlanPath(aim, car));
+        const bool near = Flat(car.position, aim.point) <= 60.0f;
+        const bool direct = !aim.viaRoads || near;
+        // The last metres of a road route stay on it: a straight line from there cuts the corners
+        // of the blocks.
+        const bool finishing =
+            aim.viaRoads && near && !moving && driver_.path().size() > 2 && driver_.offPath() < 8.0f;
+        if (!finishing && (direct || moving || last_ - plannedAt_ > 5.0 || driver_.offPath() > 18.0f)) {
+            std::vector<float> limits;
+            std::vector<Vector3> path = PlanPath(aim, car, &limits);
+            driver_.SetPath(std::move(path), std::move(limits));
             plannedTo_ = aim.point;
             plannedAt_ = last_;
         }

@@ -61,7 +61,8 @@ private:
     void BeginAttempt(double now);
     void Finish(const std::string& result, double now);
     bool CarView(autopilot::CarView& out) const;
-    std::vector<Vector3> PlanPath(const Aim& aim, const autopilot::CarView& car);
+    // With `limitsKmh`, the posted limit of the way to each point (see RoadNetwork::Route).
+    std::vector<Vector3> PlanPath(const Aim& aim, const autopilot::CarView& car, std::vector<float>* limitsKmh = nullptr);
 
     Options options_;
     RoadNetwork roads_;

@@ -23,8 +23,12 @@ float FlatDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z
 
 }  // namespace
 
-void Driver::SetPath(std::vector<Vector3> path) {
+void Driver::SetPath(std::vector<Vector3> path) { SetPath(std::move(path), {}); }
+
+void Driver::SetPath(std::vector<Vector3> path, std::vector<float> limitsKmh) {
     path_ = std::move(path);
+    limits_ = std::move(limitsKmh);
+    if (limits_.size() != path_.size()) limits_.clear();
     segment_ = 0;
     along_ = 0;
 }
@@ -77,13 +81,25 @@ Vector3 Driver::LookAhead(float distance) const {
 }
 
 float Driver::SpeedFor(const std::vector<Vector3>& path, size_t from, const Vector3& at, const DriveStyle& style) {
-    float allowed = style.maxSpeed;
+    return SpeedFor(path, {}, from, at, style);
+}
+
+float Driver::SpeedFor(const std::vector<Vector3>& path, const std::vector<float>& limitsKmh, size_t from,
+                       const Vector3& at, const DriveStyle& style) {
+    // The top speed on the leg that ends at point i.
+    const bool byLimits = style.roadLimitScale > 0 && limitsKmh.size() == path.size();
+    const auto legSpeed = [&](size_t i) {
+        if (!byLimits || i >= path.size()) return style.maxSpeed;
+        return std::max(style.maxSpeed, limitsKmh[i] / 3.6f * style.roadLimitScale);
+    };
+    float allowed = legSpeed(from + 1);
     float s = 0;
     Vector3 prev = at;
-    for (size_t i = from + 1; i < path.size() && s < 220.0f; ++i) {
+    for (size_t i = from + 1; i < path.size() && s < 260.0f; ++i) {
         s += Flat(prev, path[i]);
         prev = path[i];
-        float v = style.maxSpeed;
+        // A slower leg starts here: be down to its speed on arrival.
+        float v = legSpeed(i + 1);
         if (i + 1 < path.size()) {
             // Corner speed from the turn at this point over the shorter of its two segments.
             const Vector3 d1 = FlatDir(path[i] - path[i - 1]), d2 = FlatDir(path[i + 1] - path[i]);
@@ -92,7 +108,7 @@ float Driver::SpeedFor(const std::vector<Vector3>& path, size_t from, const Vect
             if (angle > 0.02f) {
                 const float span = std::max(std::min(Flat(path[i], path[i - 1]), Flat(path[i + 1], path[i])), 4.0f);
                 const float radius = span / angle;
-                v = std::sqrt(style.cornerGrip * radius);
+                v = std::min(v, std::sqrt(style.cornerGrip * radius));
             }
         } else if (!style.keepEndSpeed) {
             v = style.endSpeed;
@@ -129,7 +145,7 @@ DriveCommand Driver::Step(const CarView& car, const DriveStyle& style, float dt)
     const float angle = std::atan2(lateral, longitudinal);  // radians, right positive
     float steer = std::clamp(angle * 2.2f, -1.0f, 1.0f);
 
-    float wanted = SpeedFor(path_, segment_, car.position, style);
+    float wanted = SpeedFor(path_, limits_, segment_, car.position, style);
     // A target behind the car: turn round slowly instead of racing away from it.
     if (std::fabs(angle) > 1.6f) wanted = std::min(wanted, 6.0f);
     else if (std::fabs(angle) > 0.8f) wanted = std::min(wanted, 10.0f);
