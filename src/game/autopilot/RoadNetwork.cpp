@@ -42,6 +42,13 @@ Vector3 RoadNetwork::LanePoint(const Lane& lane, bool atEnd) const {
     return (atEnd ? b : a) + right * lane.offset;
 }
 
+namespace {
+
+// What turning round at the start of a route is worth in metres of road.
+constexpr float kTurnRoundCost = 90.0f;
+
+}  // namespace
+
 std::vector<Vector3> RoadNetwork::Route(const Vector3& from, const Vector3& heading, const Vector3& to,
                                         std::vector<float>* limitsKmh) const {
     if (limitsKmh) *limitsKmh = {0, 0};
@@ -72,7 +79,14 @@ std::vector<Vector3> RoadNetwork::Route(const Vector3& from, const Vector3& head
         for (int li : nodes[uu].out) {
             const Lane& lane = lanes[static_cast<size_t>(li)];
             const size_t v = static_cast<size_t>(lane.to);
-            const float c = cost[uu] + std::max(lane.length, 0.1f);
+            float c = cost[uu] + std::max(lane.length, 0.1f);
+            if (u == start) {
+                // Turning round on the spot takes the width of the street and then some; going
+                // on round a block is often no slower.
+                const Vector3& a = nodes[uu].position;
+                const Vector3& b = nodes[v].position;
+                if ((b.x - a.x) * heading.x + (b.z - a.z) * heading.z < 0) c += kTurnRoundCost;
+            }
             if (c < cost[v]) {
                 cost[v] = c;
                 via[v] = li;
