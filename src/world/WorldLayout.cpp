@@ -34,7 +34,7 @@ const MarkerDef kMarkers[20] = {
     {11, "StreetNS2_1", 80, 20},     // south-west downtown
     {12, "BossRoad", 690, -322},     // the boss's house
     {13, "StreetEW0_4", 380, -160},  // the town's southern edge
-    {14, "LakeRoad", -300, 212},     // west of town, far from the helipad
+    {14, "StreetEW4_2", 120, 320},   // across town from the helipad
     {15, "LakeRoad", -410, 760},     // the lake road's northern stretch
     {16, "FactoryRoad", 820, -780},  // the old factory's gate
     {17, "Highway", 1150, -600},     // the highway's bend north

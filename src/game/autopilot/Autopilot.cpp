@@ -1,5 +1,6 @@
 #include "game/autopilot/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -168,6 +169,8 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
     }
     DriveStyle style = aim.style;
     if (aim.ram) style.keepEndSpeed = true;
+    if (aim.mindTraffic && !aim.ram)
+        style.speedCap = std::min(style.speedCap, traffic_.Cap(car, driver_.path(), style.braking, dt));
     Send(sink, driver_.Step(car, style, dt));
 }
 
@@ -178,6 +181,7 @@ void Autopilot::BeginAttempt(double now) {
     phase_ = Phase::Playing;
     tactic_ = MakeTactic(Config::currentMISSION ? Config::currentMISSION->Type : 0);
     driver_.ResetRecovery();
+    traffic_.Reset();
     plannedAt_ = -100;
 }
 

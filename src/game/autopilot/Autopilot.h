@@ -12,6 +12,7 @@
 #include "game/autopilot/Driver.h"
 #include "game/autopilot/RoadNetwork.h"
 #include "game/autopilot/Tactics.h"
+#include "game/autopilot/TrafficWatch.h"
 
 namespace rc::autopilot {
 
@@ -68,6 +69,7 @@ private:
     RoadNetwork roads_;
     ScriptHandler* handler_;
     Driver driver_;
+    TrafficWatch traffic_;
     std::unique_ptr<Tactic> tactic_;
     std::vector<MissionResult> results_;
     size_t next_ = 0;          // index into options_.missions

@@ -13,6 +13,10 @@ namespace {
 constexpr float kStuckSpeed = 0.8f;
 constexpr float kStuckTime = 1.6f;
 constexpr float kReverseTime = 1.4f;
+// A way on this far round (radians off the nose) is reached by backing round first, for at most
+// this long.
+constexpr float kTurnRoundAngle = 2.1f;
+constexpr float kBackRoundTime = 2.4f;
 
 Vector3 FlatDir(const Vector3& v) {
     const Vector3 f{v.x, 0, v.z};
@@ -36,6 +40,7 @@ void Driver::SetPath(std::vector<Vector3> path, std::vector<float> limitsKmh) {
 void Driver::ResetRecovery() {
     stuckFor_ = 0;
     reverseLeft_ = 0;
+    backRoundLeft_ = 0;
     recoveries_ = 0;
 }
 
@@ -136,16 +141,40 @@ DriveCommand Driver::Step(const CarView& car, const DriveStyle& style, float dt)
     }
 
     const float speed = car.speed;
-    const float lookDist = std::clamp(5.0f + 0.55f * std::fabs(speed), 6.0f, 32.0f);
-    const Vector3 target = LookAhead(lookDist);
     const Vector3 fwd = FlatDir(car.forward);
     const Vector3 right{fwd.z, 0, -fwd.x};
+
+    // Turning round: when the way on lies behind a slow car, back round first with the wheels
+    // turned away from it (the nose swings towards it), then drive on at full lock. A car that
+    // only drives forward needs more room than a street has.
+    {
+        const Vector3 on = LookAhead(15.0f) - car.position;
+        const float behind = std::atan2(FlatDot(on, right), FlatDot(on, fwd));
+        if (backRoundLeft_ <= 0 && std::fabs(speed) < 3.0f && std::fabs(behind) > kTurnRoundAngle) {
+            backRoundLeft_ = kBackRoundTime;
+            backRoundSide_ = behind > 0 ? 1.0f : -1.0f;
+        }
+        if (backRoundLeft_ > 0) {
+            backRoundLeft_ -= dt;
+            if (std::fabs(behind) < 1.4f) backRoundLeft_ = 0;  // far enough round to drive on
+            if (backRoundLeft_ > 0) {
+                cmd.throttle = speed < -4.0f ? 0.0f : -1.0f;
+                cmd.steer = -backRoundSide_;
+                lastSteer_ = cmd.steer;
+                stuckFor_ = 0;
+                return cmd;
+            }
+        }
+    }
+
+    const float lookDist = std::clamp(5.0f + 0.55f * std::fabs(speed), 6.0f, 32.0f);
+    const Vector3 target = LookAhead(lookDist);
     const Vector3 to = target - car.position;
     const float lateral = FlatDot(to, right), longitudinal = FlatDot(to, fwd);
     const float angle = std::atan2(lateral, longitudinal);  // radians, right positive
     float steer = std::clamp(angle * 2.2f, -1.0f, 1.0f);
 
-    float wanted = SpeedFor(path_, limits_, segment_, car.position, style);
+    float wanted = std::min(SpeedFor(path_, limits_, segment_, car.position, style), style.speedCap);
     // A target behind the car: turn round slowly instead of racing away from it.
     if (std::fabs(angle) > 1.6f) wanted = std::min(wanted, 6.0f);
     else if (std::fabs(angle) > 0.8f) wanted = std::min(wanted, 10.0f);

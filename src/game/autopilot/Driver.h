@@ -34,6 +34,7 @@ struct DriveStyle {
     // Above zero: on a planned route's lanes, up to this many times the lane's posted limit where
     // that is faster than `maxSpeed` (open roads); `maxSpeed` still rules the slower streets.
     float roadLimitScale = 0;
+    float speedCap = 1e9f;  // m/s never to exceed, whatever the path allows (traffic ahead)
 };
 
 class Driver {
@@ -73,6 +74,8 @@ private:
     float stuckFor_ = 0;
     float reverseLeft_ = 0;
     float lastSteer_ = 0;
+    float backRoundLeft_ = 0;  // backing round to face a way on behind the car
+    float backRoundSide_ = 0;  // +1: the way on is to the right
     int recoveries_ = 0;
 };
 

@@ -20,6 +20,7 @@ struct Aim {
     std::vector<Vector3> path;    // non-empty: drive exactly this instead of planning
     DriveStyle style;
     bool ram = false;             // contact is the goal: never slow down for the point
+    bool mindTraffic = false;     // slow down for the traffic cars in the way (never while ramming)
 };
 
 // What a tactic reads each frame besides the scene objects it finds itself.

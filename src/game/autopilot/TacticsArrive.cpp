@@ -22,6 +22,7 @@ public:
         Aim aim = ToObjective(s, maxSpeed_);
         // Against the clock: open roads are driven well above the town pace.
         aim.style.roadLimitScale = kOpenRoadScale;
+        aim.mindTraffic = true;  // the car's condition counts
         return aim;
     }
 
@@ -36,7 +37,9 @@ public:
         float limit = 90.0f;
         if (DriverMain* d = InMission<DriverMain>()) limit = d->speedLimit();
         // The HUD's km/h are the car's speed times the game's own speed factor, not 3.6.
-        return ToObjective(s, std::max(limit * 0.9f, 20.0f) / Config::SpeedAdjust);
+        Aim aim = ToObjective(s, std::max(limit * 0.9f, 20.0f) / Config::SpeedAdjust);
+        aim.mindTraffic = true;  // every knock is a violation
+        return aim;
     }
 };
 
