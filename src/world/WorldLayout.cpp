@@ -21,7 +21,7 @@ struct MarkerDef {
 // Town streets are named by their grid line and piece: "StreetEW3_2" runs along the fourth
 // east-west line between the third and fourth north-south lines.
 const MarkerDef kMarkers[20] = {
-    {1, "Highway", 1100, -260},      // the tutorial: down the highway into town from the east
+    {1, "Highway", 1040, -140},      // the tutorial: down the highway into town from the east
     {2, "StreetEW3_2", 140, 200},    // in front of the coffee place
     {3, "SouthLink", 200, -300},     // cones on the road south of town
     {4, "StreetNS4_4", 320, 380},    // the gang's corner

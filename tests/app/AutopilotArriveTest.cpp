@@ -102,7 +102,7 @@ TEST_P(ArriveMission, IsWon) {
     EXPECT_FALSE(r.value("score", "").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Meetings, ArriveMission, ::testing::Values(1, 4, 20));
+INSTANTIATE_TEST_SUITE_P(Meetings, ArriveMission, ::testing::Values(1, 4, 14, 20));
 INSTANTIATE_TEST_SUITE_P(BossDriver, ArriveMission, ::testing::Values(18));
 
 }  // namespace

@@ -169,8 +169,25 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
     }
     DriveStyle style = aim.style;
     if (aim.ram) style.keepEndSpeed = true;
-    if (aim.mindTraffic && !aim.ram)
+    if (aim.mindTraffic && !aim.ram) {
         style.speedCap = std::min(style.speedCap, traffic_.Cap(car, driver_.path(), style.braking, dt));
+        Vector3 standing;
+        // At a crossing a car is more often waiting for its turn, so it gets longer.
+        const float wait = roads_.NearJunction(standing, 20.0f) ? 5.0f : 2.5f;
+        std::vector<Vector3> round;
+        if (aim.path.empty() && traffic_.StandingInTheWay(standing, wait) &&
+            (round = PassOnTheLeft(driver_.path(), car.position, standing)) != driver_.path()) {
+            // Round it on the other side of the street, as a driver would; the route is planned
+            // again from beyond it.
+            driver_.SetPath(std::move(round));
+            char line[128];
+            std::snprintf(line, sizeof line, "autopilot: passing a standing car at (%.0f %.0f)", standing.x, standing.z);
+            Log::Debug(line);
+            plannedAt_ = last_;
+            traffic_.Passing(standing);
+            style.speedCap = 4.0f;
+        }
+    }
     Send(sink, driver_.Step(car, style, dt));
 }
 

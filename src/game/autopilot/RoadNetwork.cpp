@@ -32,6 +32,17 @@ int RoadNetwork::Nearest(const Vector3& p, const Vector3* heading) const {
     return best;
 }
 
+bool RoadNetwork::NearJunction(const Vector3& p, float radius) const {
+    for (const Node& n : nodes) {
+        if (n.out.size() < 3 || Flat(n.position, p) > radius) continue;
+        std::vector<int> next;
+        for (int li : n.out) next.push_back(lanes[static_cast<size_t>(li)].to);
+        std::sort(next.begin(), next.end());
+        if (std::unique(next.begin(), next.end()) - next.begin() >= 3) return true;
+    }
+    return false;
+}
+
 Vector3 RoadNetwork::LanePoint(const Lane& lane, bool atEnd) const {
     const Vector3& a = nodes[static_cast<size_t>(lane.from)].position;
     const Vector3& b = nodes[static_cast<size_t>(lane.to)].position;

@@ -19,6 +19,8 @@ constexpr float kGap = 9.0f;
 constexpr float kWidthNow = 2.4f;
 constexpr float kWidthLater = 2.8f;
 constexpr float kTimes[] = {0.0f, 0.6f, 1.2f, 1.8f};
+// Past a standing car, below the speed at which a touch counts as a crash.
+constexpr float kPassingSpeed = 4.0f;
 
 struct Ahead {
     std::vector<Vector3> points;  // from the car's place on the path on
@@ -74,7 +76,7 @@ bool OnPath(const Ahead& a, const Vector3& p, float width, float& along, Vector3
 }  // namespace
 
 float TrafficWatch::CapFor(const CarView& car, const std::vector<Vector3>& path, const std::vector<Other>& others,
-                           float braking) {
+                           float braking, Other* blocker) {
     const float v = std::max(car.speed, 0.0f);
     const float reach = std::clamp(v * v / (2.0f * braking) + 25.0f, 30.0f, 110.0f);
     const Ahead ahead = PathAhead(car.position, path, reach);
@@ -91,7 +93,11 @@ float TrafficWatch::CapFor(const CarView& car, const std::vector<Vector3>& path,
             if (!OnPath(ahead, p, t == 0 ? kWidthNow : kWidthLater, along, dir)) continue;
             if (along < 4.0f) continue;  // beside or behind the nose: nothing braking can do
             const float its = std::max(0.0f, o.velocity.x * dir.x + o.velocity.z * dir.z);
-            cap = std::min(cap, std::sqrt(its * its + 2.0f * braking * std::max(0.0f, along - kGap)));
+            const float c = std::sqrt(its * its + 2.0f * braking * std::max(0.0f, along - kGap));
+            if (c < cap) {
+                cap = c;
+                if (blocker) *blocker = o;
+            }
             break;
         }
     }
@@ -101,7 +107,7 @@ float TrafficWatch::CapFor(const CarView& car, const std::vector<Vector3>& path,
 float TrafficWatch::Cap(const CarView& car, const std::vector<Vector3>& path, float braking, float dt) {
     if (ignoreFor_ > 0) {
         ignoreFor_ -= dt;
-        return kNone;
+        return kPassingSpeed;
     }
     std::vector<Other> others;
     if (GameObject* container = GameObject::Find("TrafficCarsContainer")) {
@@ -114,7 +120,21 @@ float TrafficWatch::Cap(const CarView& car, const std::vector<Vector3>& path, fl
             others.push_back({t->position(), rb ? rb->velocity() : Vector3{}});
         }
     }
-    const float cap = CapFor(car, path, others, braking);
+    Other blocker{{}, {1e3f, 0, 0}};
+    const float cap = CapFor(car, path, others, braking, &blocker);
+    const bool standing = blocker.velocity.x * blocker.velocity.x + blocker.velocity.z * blocker.velocity.z < 0.25f;
+    if (cap < 3.0f && standing && std::fabs(car.speed) < 2.0f) {
+        stillFor_ += dt;
+        standing_ = blocker.position;
+    } else {
+        stillFor_ = 0;
+    }
+    float slowest = cap;
+    if (passing_) {
+        const float d = Flat(car.position, passed_);
+        if (d > 22.0f) passing_ = false;
+        else if (d < 14.0f) slowest = std::min(slowest, kPassingSpeed);
+    }
     // Held up behind something that does not move for long: drive on and let the car's own
     // getting-unstuck find a way round it.
     if (cap < 1.5f && std::fabs(car.speed) < 1.0f)
@@ -125,7 +145,28 @@ float TrafficWatch::Cap(const CarView& car, const std::vector<Vector3>& path, fl
         heldFor_ = 0;
         ignoreFor_ = 4.0f;
     }
-    return cap;
+    return slowest;
+}
+
+std::vector<Vector3> PassOnTheLeft(const std::vector<Vector3>& path, const Vector3& from, const Vector3& at) {
+    Ahead a = PathAhead(from, path, 1e9f);
+    float along = 0;
+    Vector3 dir;
+    if (!OnPath(a, at, kWidthLater, along, dir)) return path;
+    // Only along a straight stretch: round a corner the other side of the street is no way past.
+    for (size_t i = 0; i + 1 < a.points.size(); ++i) {
+        if (a.along[i + 1] < along - 12.0f || a.along[i] > along + 16.0f) continue;
+        const float dx = a.points[i + 1].x - a.points[i].x, dz = a.points[i + 1].z - a.points[i].z;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        if (len > 0.5f && (dx * dir.x + dz * dir.z) / len < 0.94f) return path;
+    }
+    const Vector3 left{-dir.z, 0, dir.x};
+    constexpr float kOut = 4.5f;
+    std::vector<Vector3> out{from, at - dir * 8.0f + left * kOut, at + left * kOut, at + dir * 8.0f + left * kOut};
+    for (size_t i = 0; i < a.points.size(); ++i)
+        if (a.along[i] > along + 16.0f) out.push_back(a.points[i]);
+    if (out.size() == 4) out.push_back(at + dir * 20.0f);
+    return out;
 }
 
 }  // namespace rc::autopilot
