@@ -51,6 +51,9 @@ LaneGraph::LaneGraph() {
     for (const Road& r : map.roads())
         if (r.traffic) roads.push_back(&r);
     std::map<const Road*, std::vector<float>> extraStops;
+    // How far each road end reaches for the stop it meets: a wide road's centre line can lie
+    // farther from the end than the end's own road is wide.
+    std::map<const RoadSample*, float> endReach;
     for (const Road* r : roads)
         for (const RoadSample* end : {&r->samples.front(), &r->samples.back()}) {
             if (nearest(end->position, kStreetHalfWidth + 2.0f) >= 0) continue;
@@ -62,7 +65,10 @@ LaneGraph::LaneGraph() {
                         bd = d;
                         bestS = s.s;
                     }
-                if (bestS >= 0) extraStops[other].push_back(bestS);
+                if (bestS >= 0) {
+                    extraStops[other].push_back(bestS);
+                    endReach[end] = std::max(endReach[end], bd + 1.0f);
+                }
             }
         }
 
@@ -78,8 +84,13 @@ LaneGraph::LaneGraph() {
         for (size_t k = 0; k < stops.size(); ++k) {
             const Vector3 p = r->At(stops[k]).position;
             const bool end = k == 0 || k + 1 == stops.size();
+            float reach = 2.0f;
+            if (end) {
+                const auto it = endReach.find(k == 0 ? &r->samples.front() : &r->samples.back());
+                reach = std::max({kStreetHalfWidth + 2.0f, r->halfWidth + 3.0f, it != endReach.end() ? it->second : 0.0f});
+            }
             // Ends join the crossing or junction they touch; stops close together are one stop.
-            int id = nearest(p, end ? std::max(kStreetHalfWidth + 2.0f, r->halfWidth + 3.0f) : 2.0f);
+            int id = nearest(p, reach);
             if (id < 0) id = addNode(p);
             if (!ids.empty() && ids.back() == id) continue;
             ids.push_back(id);

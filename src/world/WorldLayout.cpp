@@ -21,7 +21,7 @@ struct MarkerDef {
 // Town streets are named by their grid line and piece: "StreetEW3_2" runs along the fourth
 // east-west line between the third and fourth north-south lines.
 const MarkerDef kMarkers[20] = {
-    {1, "Highway", -1110, -1150},    // the tutorial: a drive into town from the south-west
+    {1, "Highway", 1040, -140},      // the tutorial: down the highway into town from the east
     {2, "StreetEW3_2", 140, 200},    // in front of the coffee place
     {3, "SouthLink", 200, -300},     // cones on the road south of town
     {4, "StreetNS4_4", 320, 380},    // the gang's corner
@@ -34,7 +34,7 @@ const MarkerDef kMarkers[20] = {
     {11, "StreetNS2_1", 80, 20},     // south-west downtown
     {12, "BossRoad", 690, -322},     // the boss's house
     {13, "StreetEW0_4", 380, -160},  // the town's southern edge
-    {14, "LakeRoad", -300, 212},     // west of town, far from the helipad
+    {14, "StreetEW4_2", 120, 320},   // across town from the helipad
     {15, "LakeRoad", -410, 760},     // the lake road's northern stretch
     {16, "FactoryRoad", 820, -780},  // the old factory's gate
     {17, "Highway", 1150, -600},     // the highway's bend north

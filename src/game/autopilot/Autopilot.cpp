@@ -1,5 +1,6 @@
 #include "game/autopilot/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -124,17 +125,22 @@ void Autopilot::Send(InputSink& sink, const DriveCommand& cmd) {
     sentAny_ = true;
 }
 
-std::vector<Vector3> Autopilot::PlanPath(const Aim& aim, const autopilot::CarView& car) {
+std::vector<Vector3> Autopilot::PlanPath(const Aim& aim, const autopilot::CarView& car, std::vector<float>* limitsKmh) {
     const bool through = aim.passDirection.x != 0 || aim.passDirection.z != 0;
     const Vector3 approach = through ? aim.point - aim.passDirection * 14.0f : aim.point;
     std::vector<Vector3> path;
+    std::vector<float> limits;
     if (aim.viaRoads && Flat(car.position, approach) > 60.0f)
-        path = roads_.Route(car.position, car.forward, approach);
+        path = roads_.Route(car.position, car.forward, approach, &limits);
     else
         path = {car.position, approach};
     if (through) {
         path.push_back(aim.point);
         path.push_back(aim.point + aim.passDirection * 30.0f);
+    }
+    if (limitsKmh) {
+        limits.resize(path.size(), 0.0f);
+        *limitsKmh = std::move(limits);
     }
     return path;
 }
@@ -157,15 +163,41 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
         driver_.SetPath(aim.path);
     } else {
         const bool moving = Flat(aim.point, plannedTo_) > 12.0f;
-        const bool direct = !aim.viaRoads || Flat(car.position, aim.point) <= 60.0f;
-        if (direct || moving || last_ - plannedAt_ > 5.0 || driver_.offPath() > 18.0f) {
-            driver_.SetPath(PlanPath(aim, car));
+        const bool near = Flat(car.position, aim.point) <= 60.0f;
+        const bool direct = !aim.viaRoads || near;
+        // The last metres of a road route stay on it: a straight line from there cuts the corners
+        // of the blocks.
+        const bool finishing =
+            aim.viaRoads && near && !moving && driver_.path().size() > 2 && driver_.offPath() < 8.0f;
+        if (!finishing && (direct || moving || last_ - plannedAt_ > 5.0 || driver_.offPath() > 18.0f)) {
+            std::vector<float> limits;
+            std::vector<Vector3> path = PlanPath(aim, car, &limits);
+            driver_.SetPath(std::move(path), std::move(limits));
             plannedTo_ = aim.point;
             plannedAt_ = last_;
         }
     }
     DriveStyle style = aim.style;
     if (aim.ram) style.keepEndSpeed = true;
+    if (aim.mindTraffic && !aim.ram) {
+        style.speedCap = std::min(style.speedCap, traffic_.Cap(car, driver_.path(), style.braking, dt));
+        Vector3 standing;
+        // At a crossing a car is more often waiting for its turn, so it gets longer.
+        const float wait = roads_.NearJunction(standing, 20.0f) ? 5.0f : 2.5f;
+        std::vector<Vector3> round;
+        if (aim.path.empty() && traffic_.StandingInTheWay(standing, wait) &&
+            (round = PassOnTheLeft(driver_.path(), car.position, standing)) != driver_.path()) {
+            // Round it on the other side of the street, as a driver would; the route is planned
+            // again from beyond it.
+            driver_.SetPath(std::move(round));
+            char line[128];
+            std::snprintf(line, sizeof line, "autopilot: passing a standing car at (%.0f %.0f)", standing.x, standing.z);
+            Log::Debug(line);
+            plannedAt_ = last_;
+            traffic_.Passing(standing);
+            style.speedCap = 4.0f;
+        }
+    }
     Send(sink, driver_.Step(car, style, dt));
 }
 
@@ -176,6 +208,7 @@ void Autopilot::BeginAttempt(double now) {
     phase_ = Phase::Playing;
     tactic_ = MakeTactic(Config::currentMISSION ? Config::currentMISSION->Type : 0);
     driver_.ResetRecovery();
+    traffic_.Reset();
     plannedAt_ = -100;
 }
 

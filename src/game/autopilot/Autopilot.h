@@ -12,6 +12,7 @@
 #include "game/autopilot/Driver.h"
 #include "game/autopilot/RoadNetwork.h"
 #include "game/autopilot/Tactics.h"
+#include "game/autopilot/TrafficWatch.h"
 
 namespace rc::autopilot {
 
@@ -62,12 +63,14 @@ private:
     void BeginAttempt(double now);
     void Finish(const std::string& result, double now);
     bool CarView(autopilot::CarView& out) const;
-    std::vector<Vector3> PlanPath(const Aim& aim, const autopilot::CarView& car);
+    // With `limitsKmh`, the posted limit of the way to each point (see RoadNetwork::Route).
+    std::vector<Vector3> PlanPath(const Aim& aim, const autopilot::CarView& car, std::vector<float>* limitsKmh = nullptr);
 
     Options options_;
     RoadNetwork roads_;
     ScriptHandler* handler_;
     Driver driver_;
+    TrafficWatch traffic_;
     std::unique_ptr<Tactic> tactic_;
     std::vector<MissionResult> results_;
     size_t next_ = 0;          // index into options_.missions

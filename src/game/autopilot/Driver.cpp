@@ -11,6 +11,10 @@ namespace {
 
 constexpr float kStuckTime = 1.6f;
 constexpr float kReverseTime = 1.4f;
+// A way on this far round (radians off the nose) is reached by backing round first, for at most
+// this long.
+constexpr float kTurnRoundAngle = 2.1f;
+constexpr float kBackRoundTime = 2.4f;
 
 Vector3 FlatDir(const Vector3& v) {
     const Vector3 f{v.x, 0, v.z};
@@ -21,8 +25,12 @@ float FlatDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z
 
 }  // namespace
 
-void Driver::SetPath(std::vector<Vector3> path) {
+void Driver::SetPath(std::vector<Vector3> path) { SetPath(std::move(path), {}); }
+
+void Driver::SetPath(std::vector<Vector3> path, std::vector<float> limitsKmh) {
     path_ = std::move(path);
+    limits_ = std::move(limitsKmh);
+    if (limits_.size() != path_.size()) limits_.clear();
     segment_ = 0;
     along_ = 0;
 }
@@ -30,6 +38,7 @@ void Driver::SetPath(std::vector<Vector3> path) {
 void Driver::ResetRecovery() {
     stuckFor_ = 0;
     reverseLeft_ = 0;
+    backRoundLeft_ = 0;
     recoveries_ = 0;
 }
 
@@ -75,13 +84,25 @@ Vector3 Driver::LookAhead(float distance) const {
 }
 
 float Driver::SpeedFor(const std::vector<Vector3>& path, size_t from, const Vector3& at, const DriveStyle& style) {
-    float allowed = style.maxSpeed;
+    return SpeedFor(path, {}, from, at, style);
+}
+
+float Driver::SpeedFor(const std::vector<Vector3>& path, const std::vector<float>& limitsKmh, size_t from,
+                       const Vector3& at, const DriveStyle& style) {
+    // The top speed on the leg that ends at point i.
+    const bool byLimits = style.roadLimitScale > 0 && limitsKmh.size() == path.size();
+    const auto legSpeed = [&](size_t i) {
+        if (!byLimits || i >= path.size()) return style.maxSpeed;
+        return std::max(style.maxSpeed, limitsKmh[i] / 3.6f * style.roadLimitScale);
+    };
+    float allowed = legSpeed(from + 1);
     float s = 0;
     Vector3 prev = at;
-    for (size_t i = from + 1; i < path.size() && s < 220.0f; ++i) {
+    for (size_t i = from + 1; i < path.size() && s < 260.0f; ++i) {
         s += Flat(prev, path[i]);
         prev = path[i];
-        float v = style.maxSpeed;
+        // A slower leg starts here: be down to its speed on arrival.
+        float v = legSpeed(i + 1);
         if (i + 1 < path.size()) {
             // Corner speed from the turn at this point over the shorter of its two segments.
             const Vector3 d1 = FlatDir(path[i] - path[i - 1]), d2 = FlatDir(path[i + 1] - path[i]);
@@ -90,7 +111,7 @@ float Driver::SpeedFor(const std::vector<Vector3>& path, size_t from, const Vect
             if (angle > 0.02f) {
                 const float span = std::max(std::min(Flat(path[i], path[i - 1]), Flat(path[i + 1], path[i])), 4.0f);
                 const float radius = span / angle;
-                v = std::sqrt(style.cornerGrip * radius);
+                v = std::min(v, std::sqrt(style.cornerGrip * radius));
             }
         } else if (!style.keepEndSpeed) {
             v = style.endSpeed;
@@ -118,16 +139,40 @@ DriveCommand Driver::Step(const CarView& car, const DriveStyle& style, float dt)
     }
 
     const float speed = car.speed;
-    const float lookDist = std::clamp(5.0f + 0.55f * std::fabs(speed), 6.0f, 32.0f);
-    const Vector3 target = LookAhead(lookDist);
     const Vector3 fwd = FlatDir(car.forward);
     const Vector3 right{fwd.z, 0, -fwd.x};
+
+    // Turning round: when the way on lies behind a slow car, back round first with the wheels
+    // turned away from it (the nose swings towards it), then drive on at full lock. A car that
+    // only drives forward needs more room than a street has.
+    {
+        const Vector3 on = LookAhead(15.0f) - car.position;
+        const float behind = std::atan2(FlatDot(on, right), FlatDot(on, fwd));
+        if (backRoundLeft_ <= 0 && std::fabs(speed) < 3.0f && std::fabs(behind) > kTurnRoundAngle) {
+            backRoundLeft_ = kBackRoundTime;
+            backRoundSide_ = behind > 0 ? 1.0f : -1.0f;
+        }
+        if (backRoundLeft_ > 0) {
+            backRoundLeft_ -= dt;
+            if (std::fabs(behind) < 1.4f) backRoundLeft_ = 0;  // far enough round to drive on
+            if (backRoundLeft_ > 0) {
+                cmd.throttle = speed < -4.0f ? 0.0f : -1.0f;
+                cmd.steer = -backRoundSide_;
+                lastSteer_ = cmd.steer;
+                stuckFor_ = 0;
+                return cmd;
+            }
+        }
+    }
+
+    const float lookDist = std::clamp(5.0f + 0.55f * std::fabs(speed), 6.0f, 32.0f);
+    const Vector3 target = LookAhead(lookDist);
     const Vector3 to = target - car.position;
     const float lateral = FlatDot(to, right), longitudinal = FlatDot(to, fwd);
     const float angle = std::atan2(lateral, longitudinal);  // radians, right positive
     float steer = std::clamp(angle * 2.2f, -1.0f, 1.0f);
 
-    float wanted = SpeedFor(path_, segment_, car.position, style);
+    float wanted = std::min(SpeedFor(path_, limits_, segment_, car.position, style), style.speedCap);
     // A target behind the car: turn round slowly instead of racing away from it.
     if (std::fabs(angle) > 1.6f) wanted = std::min(wanted, 6.0f);
     else if (std::fabs(angle) > 0.8f) wanted = std::min(wanted, 10.0f);

@@ -34,12 +34,18 @@ struct DriveStyle {
     // m/s: slower than this with the throttle down counts towards backing out (a car shoving a
     // wall or another car along creeps at about 0.8 m/s).
     float stuckSpeed = 1.5f;
+    // Above zero: on a planned route's lanes, up to this many times the lane's posted limit where
+    // that is faster than `maxSpeed` (open roads); `maxSpeed` still rules the slower streets.
+    float roadLimitScale = 0;
+    float speedCap = 1e9f;  // m/s never to exceed, whatever the path allows (traffic ahead)
 };
 
 class Driver {
 public:
     // A new path (the car's own position first is fine). The progress along it restarts.
     void SetPath(std::vector<Vector3> path);
+    // The same with the posted limit (km/h, 0 for none) of the way to each point, as a route gives.
+    void SetPath(std::vector<Vector3> path, std::vector<float> limitsKmh);
     const std::vector<Vector3>& path() const { return path_; }
     // One frame of driving along the path.
     DriveCommand Step(const CarView& car, const DriveStyle& style, float dt);
@@ -54,12 +60,16 @@ public:
 
     // The speed allowed now for a path ahead of the car, from its corners and its end.
     static float SpeedFor(const std::vector<Vector3>& path, size_t from, const Vector3& at, const DriveStyle& style);
+    // The same on a path with the posted limits of its legs (see SetPath).
+    static float SpeedFor(const std::vector<Vector3>& path, const std::vector<float>& limitsKmh, size_t from,
+                          const Vector3& at, const DriveStyle& style);
 
 private:
     void Advance(const Vector3& at);
     Vector3 LookAhead(float distance) const;
 
     std::vector<Vector3> path_;
+    std::vector<float> limits_;  // km/h of the leg to each point of path_, or empty
     size_t segment_ = 0;  // the car is along path_[segment_] -> path_[segment_ + 1]
     float along_ = 0;     // metres along that segment
     float offPath_ = 0;
@@ -67,6 +77,8 @@ private:
     float stuckFor_ = 0;
     float reverseLeft_ = 0;
     float lastSteer_ = 0;
+    float backRoundLeft_ = 0;  // backing round to face a way on behind the car
+    float backRoundSide_ = 0;  // +1: the way on is to the right
     int recoveries_ = 0;
 };
 

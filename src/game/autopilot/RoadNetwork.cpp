@@ -32,6 +32,17 @@ int RoadNetwork::Nearest(const Vector3& p, const Vector3* heading) const {
     return best;
 }
 
+bool RoadNetwork::NearJunction(const Vector3& p, float radius) const {
+    for (const Node& n : nodes) {
+        if (n.out.size() < 3 || Flat(n.position, p) > radius) continue;
+        std::vector<int> next;
+        for (int li : n.out) next.push_back(lanes[static_cast<size_t>(li)].to);
+        std::sort(next.begin(), next.end());
+        if (std::unique(next.begin(), next.end()) - next.begin() >= 3) return true;
+    }
+    return false;
+}
+
 Vector3 RoadNetwork::LanePoint(const Lane& lane, bool atEnd) const {
     const Vector3& a = nodes[static_cast<size_t>(lane.from)].position;
     const Vector3& b = nodes[static_cast<size_t>(lane.to)].position;
@@ -42,7 +53,16 @@ Vector3 RoadNetwork::LanePoint(const Lane& lane, bool atEnd) const {
     return (atEnd ? b : a) + right * lane.offset;
 }
 
-std::vector<Vector3> RoadNetwork::Route(const Vector3& from, const Vector3& heading, const Vector3& to) const {
+namespace {
+
+// What turning round at the start of a route is worth in metres of road.
+constexpr float kTurnRoundCost = 90.0f;
+
+}  // namespace
+
+std::vector<Vector3> RoadNetwork::Route(const Vector3& from, const Vector3& heading, const Vector3& to,
+                                        std::vector<float>* limitsKmh) const {
+    if (limitsKmh) *limitsKmh = {0, 0};
     const float direct = Flat(from, to);
     const int start = Nearest(from, &heading);
     const int goal = Nearest(to);
@@ -70,7 +90,14 @@ std::vector<Vector3> RoadNetwork::Route(const Vector3& from, const Vector3& head
         for (int li : nodes[uu].out) {
             const Lane& lane = lanes[static_cast<size_t>(li)];
             const size_t v = static_cast<size_t>(lane.to);
-            const float c = cost[uu] + std::max(lane.length, 0.1f);
+            float c = cost[uu] + std::max(lane.length, 0.1f);
+            if (u == start) {
+                // Turning round on the spot takes the width of the street and then some; going
+                // on round a block is often no slower.
+                const Vector3& a = nodes[uu].position;
+                const Vector3& b = nodes[v].position;
+                if ((b.x - a.x) * heading.x + (b.z - a.z) * heading.z < 0) c += kTurnRoundCost;
+            }
             if (c < cost[v]) {
                 cost[v] = c;
                 via[v] = li;
@@ -89,23 +116,31 @@ std::vector<Vector3> RoadNetwork::Route(const Vector3& from, const Vector3& head
     std::reverse(chain.begin(), chain.end());
 
     std::vector<Vector3> out{from};
+    std::vector<float> limits{0};
     for (size_t i = 0; i < chain.size(); ++i) {
         const Lane& lane = lanes[static_cast<size_t>(chain[i])];
         const Vector3 a = LanePoint(lane, false);
         // At a node between two lanes, the middle of their two lane points rounds the corner.
-        if (i == 0)
+        if (i == 0) {
             out.push_back(a);
-        else
+            // Getting onto the road goes at the road's pace once the car is already on it.
+            limits.push_back(Flat(from, a) < 15.0f ? lane.speedLimit : 0.0f);
+        } else {
             out.back() = (out.back() + a) * 0.5f;
+        }
         out.push_back(LanePoint(lane, true));
+        limits.push_back(lane.speedLimit);
     }
     // Skip the first lane points when the car is already past them.
     while (out.size() > 3) {
         const Vector3 d1 = out[1] - from, seg = out[2] - out[1];
         if (d1.x * seg.x + d1.z * seg.z >= 0 || Flat(out[1], from) > 25.0f) break;
         out.erase(out.begin() + 1);
+        limits.erase(limits.begin() + 1);
     }
     out.push_back(to);
+    limits.push_back(0);  // leaving the road for the target
+    if (limitsKmh) *limitsKmh = std::move(limits);
     return out;
 }
 

@@ -29,7 +29,12 @@ struct RoadNetwork {
     // Points along the right-hand lanes from the node nearest `from` to the node nearest `to`
     // (shortest by length), starting with `from` and ending with `to`. Just the two points when
     // there is no route or the target is closer than the road.
-    std::vector<Vector3> Route(const Vector3& from, const Vector3& heading, const Vector3& to) const;
+    // With `limitsKmh`, it is filled alongside: the posted limit of the lane each point is
+    // reached by (0 where the way is not a lane's, e.g. a straight line to the target).
+    std::vector<Vector3> Route(const Vector3& from, const Vector3& heading, const Vector3& to,
+                               std::vector<float>* limitsKmh = nullptr) const;
+    // Whether a node where three or more roads meet lies within `radius` of `p`.
+    bool NearJunction(const Vector3& p, float radius) const;
     // The right-hand lane point of `lane` at its start or end.
     Vector3 LanePoint(const Lane& lane, bool atEnd) const;
 };

@@ -22,6 +22,7 @@ struct Aim {
     bool ram = false;             // contact is the goal: never slow down for the point
     bool reverse = false;         // back up straight instead (a run-up for the next try)
     bool giveUp = false;          // hopelessly stuck: abandon the attempt (the menu's abort) and start again
+    bool mindTraffic = false;     // slow down for the traffic cars in the way (never while ramming)
 };
 
 // What a tactic reads each frame besides the scene objects it finds itself.

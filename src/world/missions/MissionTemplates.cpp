@@ -121,10 +121,12 @@ GameObject* Meeting(int id, const MeetingPlan& plan) {
         main->Has2Step = true;
         main->FirstBecon = Empty("FirstBeacon", root, look.position);
         main->SecondBeacon = Empty("SecondBeacon", root, end.position);
-        main->LookAtSecondStep = Empty("LookAtSecondStep", root, look.position,
-                                       Quaternion::LookRotation(Vector3{end.position.x - look.position.x, 0,
-                                                                        end.position.z - look.position.z}
-                                                                    .normalized()));
+        // Turned round along the street, the way that leads on towards the end: facing straight at
+        // the end would often point the car at the block beside the street.
+        const Vector3 toEnd{end.position.x - look.position.x, 0, end.position.z - look.position.z};
+        const Vector3 along = Vector3::Dot(look.direction, toEnd) < 0 ? look.direction * -1.0f : look.direction;
+        main->LookAtSecondStep =
+            Empty("LookAtSecondStep", root, look.position, Quaternion::LookRotation(Vector3{along.x, 0, along.z}.normalized()));
         GameObject* stop = Sensor("MeetingFirst", root, look.position + Vector3{0, 2, 0}, {12, 4, 12});
         stop->AddComponent<AudioSource>();
         stop->AddComponent<MeetingFirst>();
