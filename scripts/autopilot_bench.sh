@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# How fast the headless game runs, in simulated seconds per wall second on one core: a race
+# (mission 7: the player, three computer racers and the traffic) and the whole twenty-mission
+# autopilot run from a fresh data directory. Prints both with the targets (330x and 100x) and the
+# whole run's report table.
+#   scripts/autopilot_bench.sh [RUNS]     (default 3 runs of the race; the best counts)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-3}"
+scripts/setup.sh
+scripts/build.sh release
+out=build/autopilot-bench
+rm -rf "$out" && mkdir -p "$out"
+game=build/src/app/ridgecrawl
+# Simulated seconds per wall second from a report: the game's own clock against the wall clock
+# of the whole process, start-up included.
+ratio() { # report.json wall_seconds
+  awk -v wall="$2" '/"simulated_seconds"/ { gsub(/[^0-9.]/, "", $2); sim = $2 } END { printf "%.0f", sim / wall }' "$1"
+}
+best=0
+for i in $(seq 1 "$runs"); do
+  start=$(date +%s.%N)
+  ALSOFT_DRIVERS=null taskset -c 0 "$game" --headless --mission 7 --data-dir "$out/race$i" --report "$out/race$i/report"
+  wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+  r=$(ratio "$out/race$i/report.json" "$wall")
+  echo "race run $i: ${r}x real time (wall ${wall} s)"
+  [ "$r" -gt "$best" ] && best=$r
+done
+start=$(date +%s.%N)
+ALSOFT_DRIVERS=null taskset -c 0 "$game" --headless --all-missions --data-dir "$out/all" --report "$out/all/report"
+wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+all=$(ratio "$out/all/report.json" "$wall")
+cat "$out/all/report.md"
+echo
+echo "| Run | Simulated s per wall s | Target |"
+echo "|---|---|---|"
+echo "| race (mission 7), best of $runs | ${best}x | 330x |"
+echo "| twenty missions | ${all}x | 100x |"
