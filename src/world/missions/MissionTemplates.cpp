@@ -21,6 +21,7 @@
 #include "game/ai/HeliRotate.h"
 #include "game/ai/ParcoursInit.h"
 #include "game/ai/WaypointsContainer.h"
+#include "game/core/Layers.h"
 #include "game/missions/EndMission.h"
 #include "game/missions/controllers/ArrestMain.h"
 #include "game/missions/controllers/CheckMain.h"
@@ -284,6 +285,53 @@ struct FollowPlan {
     const char* msg2;
 };
 
+// The leader's or runner's driving: the wheel turns in within a fraction of a second, not three,
+// or the car weaves along a straight street and brakes at every swing; its obstacle rays look
+// for buildings, props and cars, not for the ground, which a dip in the road puts in front of
+// them (the car would then steer by the rays alone and leave its route).
+void ChaseDriver(AICarController* ai) {
+    ai->SteerACC = ai->SteerATT = 5.0f;
+    ai->obstacleLayers = ~((1 << 0) | (1 << Layers::Water) | (1 << Layers::Detail));
+}
+
+// Waypoints for an AI car along a road path from point `from`: every 12 m on the straight, every
+// 3 m through turns, so that the car does not cut a corner into the buildings on its inside.
+Route ChaseWaypoints(const Route& path, size_t from) {
+    Route route;
+    size_t last = from;
+    for (size_t i = from + 1; i < path.size(); ++i) {
+        const bool turning = TurnAhead(path, i, 9) > 12 || (i > 3 && TurnAhead(path, i - 3, 9) > 12);
+        if (turning || i >= last + 4) {
+            route.push_back(path[i]);
+            last = i;
+        }
+    }
+    if (route.empty() || Vector3::Distance(route.back().position, path.back().position) > 0.5f)
+        route.push_back(path.back());
+    return route;
+}
+
+// Brake zones where a chase route turns sharply, so the AI car leading or fleeing takes its
+// corners instead of overshooting them into the buildings: `slow` km/h for bends, `slower` for
+// square turns.
+void ChaseBrakeZones(GameObject* parent, const Route& path, float slow, float slower) {
+    float lastZone = -100;
+    float run = 0;
+    for (size_t i = 1; i < path.size(); ++i) {
+        run += Vector3::Distance(path[i - 1].position, path[i].position);
+        // The turn lies within the next 24 m: slow down over the 16 m before, and keep the
+        // speed down until the car is out of it, as a driver with someone behind would.
+        const float turn = TurnAhead(path, i, 24);
+        if (turn < 35 || run - lastZone < 48) continue;
+        lastZone = run;
+        const size_t at = PointAfter(path, std::max(0.0f, run + 6));
+        GameObject* zone = Sensor("BrakeZone", parent, Ground(path[at].position) + Vector3{0, 1.5f, 0},
+                                  {2 * HalfWidthAt(path[at].position) + 4, 4, 44},
+                                  Quaternion::LookRotation(path[at].direction));
+        zone->AddComponent<BrakeZone>()->targetSpeed = turn > 65 ? slower : slow;
+    }
+}
+
 GameObject* Follow(int id, const FollowPlan& plan) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
@@ -296,18 +344,18 @@ GameObject* Follow(int id, const FollowPlan& plan) {
     const Start st = StartOf(id);
     const RoutePoint goal = DoorOf(plan.destination);
     const Route path = Resample(RoadPath(st.position, st.heading, goal.position), 3);
-    const size_t first = PointAfter(path, 22);
-    Route route;
-    for (size_t i = first + 3; i < path.size(); i += 4) route.push_back(path[i]);
-    route.push_back(path.back());
-    auto* waypoints = Waypoints("LeaderRoute", root, route, 2.5f);
+    // The leader waits just ahead of the player, so the two take the first corner together.
+    const size_t first = PointAfter(path, 12);
+    auto* waypoints = Waypoints("LeaderRoute", root, ChaseWaypoints(path, first), 2.5f);
     AICarController* ai = AiCar("Leader", root, Ground(path[first].position + RightOf(path[first].direction) * 2.5f),
                                 path[first].direction, AiCarLook{plan.paint, false});
     ai->waypointsContainer = waypoints;
     ai->originalMaxSpeed = ai->currentMaxSpeed = plan.speed;
     ai->nbLap = 1;
-    ai->nextWaypointPassRadius = 10;
+    ai->nextWaypointPassRadius = 8;
+    ChaseDriver(ai);
     ai->CrashIfStoped = false;
+    ChaseBrakeZones(root, path, 38, 25);
     main->aiCar = ai;
     main->ForcePosHeli = AfterWin(root, path.back());
     return root;
