@@ -10,6 +10,8 @@
 #include "game/ai/AICarController.h"
 #include "game/missions/controllers/ArrestMain.h"
 #include "game/missions/controllers/FollowCar.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficSpawner.h"
 
 namespace rc::autopilot {
 
@@ -28,6 +30,91 @@ void TraceOther(const Situation& s, const char* what, GameObject* other, const c
     Log::Debug(line);
 }
 
+// Where a car ahead has driven, as points 3 m apart: a line that keeps to its roads and turns.
+class Track {
+public:
+    void Add(const Vector3& at) {
+        if (points_.empty() || Flat(points_.back(), at) > 3.0f) points_.push_back(at);
+    }
+    // Points the car has already passed: behind it along the track, or right under it. A passed
+    // point left first on the path would read as a hairpin and hold the car to walking pace.
+    void DropPassed(const Vector3& car) {
+        size_t nearest = 0;
+        for (size_t i = 1; i < points_.size() && i < 40; ++i)
+            if (Flat(points_[i], car) < Flat(points_[nearest], car)) nearest = i;
+        points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(nearest));
+        while (points_.size() > 1) {
+            const Vector3 a = points_[0], b = points_[1];
+            const float ahead = (a.x - car.x) * (b.x - a.x) + (a.z - car.z) * (b.z - a.z);
+            if (ahead > 0 && Flat(a, car) > 4.0f) break;
+            points_.erase(points_.begin());
+        }
+    }
+    // From the car along the track to `end`; by road to the track's first point when that is
+    // not just ahead (at the start, before the car has seen where the other one went).
+    std::vector<Vector3> PathFrom(const Situation& s, const Vector3& end) const {
+        std::vector<Vector3> path{s.car.position};
+        if (!points_.empty() && Flat(points_.front(), s.car.position) > 18.0f) {
+            const std::vector<Vector3> road = s.roads.Route(s.car.position, s.car.forward, points_.front());
+            if (road.size() > 2) path.assign(road.begin(), road.end() - 1);
+        }
+        path.insert(path.end(), points_.begin(), points_.end());
+        if (Flat(path.back(), end) > 0.5f) path.push_back(end);
+        return path;
+    }
+
+private:
+    std::vector<Vector3> points_;
+};
+
+// Traffic in the way of a path: each town car within reach that the path runs through is passed
+// on its left, the way a driver overtakes, instead of being pushed down the road.
+void AroundTraffic(std::vector<Vector3>& path, const Vector3& car) {
+    GameObject* ts = GameObject::Find("TrafficSpawner");
+    TrafficSpawner* spawner = ts ? ts->GetComponent<TrafficSpawner>() : nullptr;
+    if (!spawner || path.size() < 2) return;
+    constexpr float kReach = 45.0f, kBeside = 3.6f, kSpan = 16.0f;
+    for (const Ref<TrafficCar>& c : spawner->cars()) {
+        if (!c || c->parked()) continue;
+        const Vector3 p = c->transform()->position();
+        if (Flat(p, car) > kReach || Flat(p, car) < 1.0f) continue;
+        // The path segment passing closest to the car.
+        size_t seg = 0;
+        float best = 1e9f;
+        Vector3 dir{};
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+            const Vector3 a = path[i], b = path[i + 1];
+            const Vector3 ab{b.x - a.x, 0, b.z - a.z};
+            const float len2 = ab.x * ab.x + ab.z * ab.z;
+            if (len2 < 1e-4f) continue;
+            const float t = std::clamp(((p.x - a.x) * ab.x + (p.z - a.z) * ab.z) / len2, 0.0f, 1.0f);
+            const float d = Flat(a + (b - a) * t, p);
+            if (d < best) best = d, seg = i, dir = ab * (1.0f / std::sqrt(len2));
+        }
+        if (best > 2.6f) continue;
+        const Vector3 left{-dir.z, 0, dir.x};
+        std::vector<Vector3> out(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(seg) + 1);
+        while (out.size() > 1 && Flat(out.back(), p) < kSpan) out.pop_back();
+        // Out and back in gently: a sharp kink would hold the car to the other one's pace.
+        constexpr float kAlong[4] = {-kSpan, -5.0f, 5.0f, kSpan};
+        constexpr float kSide[4] = {0.45f, 1.0f, 1.0f, 0.45f};
+        for (int k = 0; k < 4; ++k) {
+            const Vector3 q = p + dir * kAlong[k] + left * (kBeside * kSide[k]);
+            const bool behindCar = (q.x - car.x) * dir.x + (q.z - car.z) * dir.z < 2.0f;
+            if (!behindCar) out.push_back(q);
+        }
+        for (size_t i = seg + 1; i < path.size(); ++i)
+            if (Flat(path[i], p) >= kSpan) out.push_back(path[i]);
+        if (out.size() >= 2) path = std::move(out);
+    }
+}
+
+Vector3 FlatVelocity(GameObject* go) {
+    Vector3 v{};
+    if (Rigidbody* rb = go->GetComponent<Rigidbody>()) v = rb->velocity();
+    return {v.x, 0, v.z};
+}
+
 // A leader to keep close to: its own track, driven a little behind it, at its speed plus a
 // share of the gap's error. The catalogue's best rating wants the largest gap under about 45 m.
 class StayBehind final : public Tactic {
@@ -36,18 +123,15 @@ public:
         GameObject* leader = Leader();
         if (!leader) return ToObjective(s, 20.0f);
         const Vector3 at = leader->transform().position();
-        if (trail_.empty() || Flat(trail_.back(), at) > 3.0f) trail_.push_back(at);
-        DropPassed(s.car.position);
+        track_.Add(at);
+        track_.DropPassed(s.car.position);
         Aim aim;
         aim.go = true;
         aim.point = at;
-        aim.path.push_back(s.car.position);
-        aim.path.insert(aim.path.end(), trail_.begin(), trail_.end());
-        if (Flat(aim.path.back(), at) > 0.5f) aim.path.push_back(at);
+        aim.path = track_.PathFrom(s, at);
+        AroundTraffic(aim.path, s.car.position);
         const float gap = Flat(at, s.car.position);
-        Vector3 v{};
-        if (Rigidbody* rb = leader->GetComponent<Rigidbody>()) v = rb->velocity();
-        const float leaderSpeed = std::sqrt(v.x * v.x + v.z * v.z);
+        const float leaderSpeed = FlatVelocity(leader).magnitude();
         aim.style.maxSpeed = std::clamp(leaderSpeed + 0.35f * (gap - kGap), 0.0f, 45.0f);
         aim.style.keepEndSpeed = true;
         char extra[96] = "";
@@ -61,52 +145,54 @@ public:
 private:
     static constexpr float kGap = 16.0f;
 
-    // Trail points the car has already passed: behind it along the trail, or right under it. A
-    // passed point left first on the path would read as a hairpin and hold the car to walking pace.
-    void DropPassed(const Vector3& car) {
-        size_t nearest = 0;
-        for (size_t i = 1; i < trail_.size() && i < 40; ++i)
-            if (Flat(trail_[i], car) < Flat(trail_[nearest], car)) nearest = i;
-        trail_.erase(trail_.begin(), trail_.begin() + static_cast<std::ptrdiff_t>(nearest));
-        while (trail_.size() > 1) {
-            const Vector3 a = trail_[0], b = trail_[1];
-            const float ahead = (a.x - car.x) * (b.x - a.x) + (a.z - car.z) * (b.z - a.z);
-            if (ahead > 0 && Flat(a, car) > 4.0f) break;
-            trail_.erase(trail_.begin());
-        }
-    }
     static GameObject* Leader() {
         if (FollowCar* f = InMission<FollowCar>()) {
             if (AICarController* ai = f->aiCar.get()) return ai->gameObject();
         }
         return nullptr;
     }
-    std::vector<Vector3> trail_;
+    Track track_;
 };
 
-// Arrest: ram the fleeing car and stay on it.
+// Arrest: catch the fleeing car along its own track, then ram it and stay on it. Pushing it from
+// behind keeps the contact going: it cannot pull away faster than its top speed.
 class RamTheRunner final : public Tactic {
 public:
     Aim Plan(const Situation& s) override {
         ArrestMain* a = InMission<ArrestMain>();
         AICarController* ai = a ? a->aiCar.get() : nullptr;
         if (!ai) return ToObjective(s, 25.0f);
+        GameObject* runner = ai->gameObject();
+        const Vector3 at = runner->transform().position();
+        const Vector3 v = FlatVelocity(runner);
+        track_.Add(at);
+        track_.DropPassed(s.car.position);
         Aim aim;
         aim.go = true;
-        Vector3 v{};
-        if (Rigidbody* rb = ai->gameObject()->GetComponent<Rigidbody>()) v = rb->velocity();
-        const float gap = Flat(ai->transform()->position(), s.car.position);
-        const float lead = std::min(gap / 25.0f, 1.5f);
-        aim.point = ai->transform()->position() + Vector3{v.x, 0, v.z} * lead;
-        aim.viaRoads = gap > 70.0f;
         aim.ram = true;
         aim.style.maxSpeed = 45.0f;
         aim.style.keepEndSpeed = true;
+        aim.style.cornerGrip = 7.5f;  // a chase: corners at a braver pace than a town drive
+        const float gap = Flat(at, s.car.position);
+        const Vector3 to = (at - s.car.position) * (1.0f / std::max(gap, 0.1f));
+        const bool ahead = to.x * s.car.forward.x + to.z * s.car.forward.z > 0.6f;
+        if (gap < 22.0f && ahead) {
+            // Close and in front: straight at it, a little ahead of where it is.
+            aim.point = at + v * std::min(gap / 30.0f, 0.5f);
+            aim.path = {s.car.position, aim.point};
+        } else {
+            aim.point = at;
+            aim.path = track_.PathFrom(s, at);
+        }
+        AroundTraffic(aim.path, s.car.position);
         char extra[64];
-        std::snprintf(extra, sizeof extra, ", gauge %.2f", a->CarDamage);
-        TraceOther(s, "runner", ai->gameObject(), extra);
+        std::snprintf(extra, sizeof extra, ", gauge %.2f%s", a->CarDamage, ai->inBrakeZone ? ", braking" : "");
+        TraceOther(s, "runner", runner, extra);
         return aim;
     }
+
+private:
+    Track track_;
 };
 
 }  // namespace

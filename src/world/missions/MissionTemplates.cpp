@@ -371,9 +371,10 @@ GameObject* Arrest(int id, float speed, const Color& paint, const char* msg) {
     const Start st = StartOf(id);
     const Route loop = Resample(RoadLoop(st.position, st.heading, 1800), 3);
     const size_t first = PointAfter(loop, 35);
-    Route route;
-    for (size_t i = first + 4; i < loop.size(); i += 4) route.push_back(loop[i]);
-    for (size_t i = 0; i <= first; i += 4) route.push_back(loop[i]);
+    // Round the lap and on past the start again, for as many laps as the chase lasts.
+    Route route = ChaseWaypoints(loop, first);
+    const Route back = ChaseWaypoints(Route(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(first) + 1), 0);
+    route.insert(route.end(), back.begin(), back.end());
     // The fleeing car and its route live under the controller, which hears of every contact.
     auto* waypoints = Waypoints("EscapeRoute", mission, route, 2.5f);
     AICarController* ai = AiCar("Target", mission, Ground(loop[first].position + RightOf(loop[first].direction) * 2.5f),
@@ -381,8 +382,10 @@ GameObject* Arrest(int id, float speed, const Color& paint, const char* msg) {
     ai->waypointsContainer = waypoints;
     ai->originalMaxSpeed = ai->currentMaxSpeed = speed;
     ai->nbLap = 1000;
-    ai->nextWaypointPassRadius = 10;
+    ai->nextWaypointPassRadius = 8;
     ai->CrashIfStoped = false;
+    ChaseDriver(ai);
+    ChaseBrakeZones(mission, loop, 45, 32);
     main->aiCar = ai;
     GameObject *pos = nullptr, *at = nullptr;
     const Vector3 car = loop[first].position;
