@@ -8,6 +8,9 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/ai/AICarController.h"
+#include "game/ai/ParcoursInit.h"
+#include "game/core/Config.h"
+#include "game/core/OneMission.h"
 #include "game/missions/controllers/ArrestMain.h"
 #include "game/missions/controllers/FollowCar.h"
 #include "packages/traffic/TrafficCar.h"
@@ -154,6 +157,74 @@ private:
     Track track_;
 };
 
+// The copter chase: the helicopter flies over ground the roads may not cross, so the car goes by
+// road towards the point under it (a little ahead, where it is heading) and straight across
+// the ground once it is near. The rating wants the largest gap under about 52 m.
+class UnderTheCopter final : public Tactic {
+public:
+    Aim Plan(const Situation& s) override {
+        GameObject* heli = GameObject::Find("AI");
+        if (!heli || !heli->activeInHierarchy()) return ToObjective(s, 20.0f);
+        const Vector3 at = heli->transform().position();
+        // It flies by setting its own position: its speed is what a player sees it cover.
+        if (s.dt > 0 && seen_) {
+            const Vector3 step{(at.x - last_.x) / s.dt, 0, (at.z - last_.z) / s.dt};
+            const float k = std::min(1.0f, s.dt / 1.5f);
+            velocity_ = velocity_ + (step - velocity_) * k;
+        }
+        last_ = at;
+        seen_ = true;
+        const float heliSpeed = velocity_.magnitude();
+        const float gap = Flat(at, s.car.position);
+        Aim aim;
+        aim.point = Vector3{at.x, s.car.position.y, at.z} + velocity_ * 1.0f;
+        // While it lifts off behind the car, wait to see which way it goes rather than turn
+        // round after it on the spot.
+        const Vector3 to = aim.point - s.car.position;
+        const bool ahead = to.x * s.car.forward.x + to.z * s.car.forward.z > 0;
+        if (!started_ && (heliSpeed < 8.0f || (!ahead && gap < 45.0f))) {
+            TraceOther(s, "copter", heli, ", waiting");
+            return aim;
+        }
+        started_ = true;
+        aim.go = true;
+        replanIn_ -= s.dt;
+        if (replanIn_ <= 0 || path_.size() < 2 || Flat(path_.back(), aim.point) > 25.0f) {
+            path_ = s.roads.Route(s.car.position, s.car.forward, aim.point);
+            // The road's nearest node may lie past the point: no going beyond it and back.
+            while (path_.size() > 2) {
+                const size_t n = path_.size();
+                const Vector3 a = path_[n - 3], b = path_[n - 2], c = path_[n - 1];
+                if ((b.x - a.x) * (c.x - b.x) + (b.z - a.z) * (c.z - b.z) >= 0) break;
+                path_.erase(path_.end() - 2);
+            }
+            replanIn_ = 0.5f;
+        }
+        aim.path = path_;
+        aim.path.front() = s.car.position;
+        aim.path.back() = aim.point;
+        AroundTraffic(aim.path, s.car.position);
+        aim.style.maxSpeed = std::clamp(heliSpeed + 0.4f * (gap - kGap), 8.0f, 45.0f);
+        aim.style.keepEndSpeed = heliSpeed > 2.0f;
+        aim.style.cornerGrip = 7.0f;
+        char extra[96] = "";
+        if (FollowMeCopter* f = InMission<FollowMeCopter>())
+            if (ParcoursInit* n = f->node()) {
+                const Vector3 g = n->transform()->position();
+                std::snprintf(extra, sizeof extra, ", bound for %s (%.0f %.0f %.0f), %.1f m/s", n->gameObject()->name().c_str(), g.x, g.y, g.z, heliSpeed);
+            }
+        TraceOther(s, "copter", heli, extra);
+        return aim;
+    }
+
+private:
+    static constexpr float kGap = 18.0f;
+    Vector3 last_, velocity_;
+    bool seen_ = false, started_ = false;
+    std::vector<Vector3> path_;
+    float replanIn_ = 0;
+};
+
 // Arrest: catch the fleeing car along its own track, then ram it and stay on it. Pushing it from
 // behind keeps the contact going: it cannot pull away faster than its top speed.
 class RamTheRunner final : public Tactic {
@@ -197,7 +268,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Tactic> MakeFollowTactic() { return std::make_unique<StayBehind>(); }
+std::unique_ptr<Tactic> MakeFollowTactic() {
+    if (Config::currentMISSION && Config::currentMISSION->Type == Config::typeFollowMeCopter)
+        return std::make_unique<UnderTheCopter>();
+    return std::make_unique<StayBehind>();
+}
 std::unique_ptr<Tactic> MakeArrestTactic() { return std::make_unique<RamTheRunner>(); }
 
 }  // namespace rc::autopilot

@@ -521,8 +521,13 @@ GameObject* CopterChase(int id) {
     mission->transform().setPosition(Ground(start) + Vector3{0, 2, 0});
     auto* body = mission->AddComponent<Rigidbody>();
     body->useGravity = false;
-    mission->AddComponent<BoxCollider>()->size = {2.6f, 2.4f, 8};
-    mission->AddComponent<AiPhysique>()->ratioSpeed = 2.2f;
+    auto* hull = mission->AddComponent<BoxCollider>();
+    hull->size = {2.6f, 2.4f, 8};
+    // It flies over the town by its path alone: a solid hull caught on the way would hold it
+    // hovering short of a node for good.
+    hull->isTrigger = true;
+    // About 55 km/h: a town car on its streets can keep up, one that misses a turn cannot.
+    mission->AddComponent<AiPhysique>()->ratioSpeed = 1.6f;
     mission->AddComponent<AiMove>();
     mission->AddComponent<AiPointToPointMove>();
     auto* main = mission->AddComponent<FollowMeCopter>();
@@ -545,7 +550,8 @@ GameObject* CopterChase(int id) {
     const Start st = StartOf(id);
     const Pad* yard = WorldMap::Get().FindPad("Factory");
     const Vector3 land = yard ? Vector3{yard->center.x - 15, yard->height, yard->center.y + 5} : Ground(800, -760);
-    const Route direct = Resample(RoadPath(st.position, st.heading, land), 90);
+    const Route road = RoadPath(st.position, st.heading, land);
+    const Route direct = Resample(road, 90);
     // The other way bends out to one side halfway.
     const Vector3 mid = Vector3::Lerp(st.position, land, 0.5f);
     Vector3 across = RightOf((land - st.position).normalized());
@@ -562,7 +568,11 @@ GameObject* CopterChase(int id) {
         go->AddComponent<ParcoursInit>()->minDistanceOK = reach;
         return go;
     };
-    GameObject* first = node("ParcoursPos1", Ground(st.position + st.heading * 60.0f) + Vector3{0, 30, 0}, 12);
+    // The first leg: up off the pad to just over the player's first turn on the way, so the
+    // chase starts the way it goes on instead of doubling back.
+    const Route fine = Resample(road, 5);
+    const Vector3 lift = fine.empty() ? st.position + st.heading * 60.0f : fine[PointAfter(fine, 45)].position;
+    GameObject* first = node("ParcoursPos1", Ground(lift) + Vector3{0, 30, 0}, 12);
     GameObject* pad2 = node("LandingPad", Ground(land) + Vector3{0, 1.5f, 0}, 4);
     Block("LandingMark", pad2, Ground(land) + Vector3{0, 0.05f, 0}, {10, 0.06f, 10}, Color{0.9f, 0.9f, 0.9f, 1});
     GameObject* approach = node("Approach", Ground(land) + Vector3{0, 18, 0}, 8);
