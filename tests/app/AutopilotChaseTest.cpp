@@ -45,7 +45,8 @@ TEST_P(AutopilotChase, IsWonWithAStar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Missions, AutopilotChase,
-                         ::testing::Values(ChaseCase{2, "FollowFreddy", 0, 46}, ChaseCase{8, "Robbery", 0, 160}),
+                         ::testing::Values(ChaseCase{2, "FollowFreddy", 0, 46}, ChaseCase{8, "Robbery", 0, 160},
+                                           ChaseCase{12, "EscortBoss", 0, 46}),
                          [](const ::testing::TestParamInfo<ChaseCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/ai/AICarController.h"
 #include "game/ai/ParcoursInit.h"
 #include "game/core/Config.h"
+#include "game/core/Layers.h"
 #include "game/core/OneMission.h"
 #include "game/missions/controllers/ArrestMain.h"
 #include "game/missions/controllers/FollowCar.h"
@@ -70,45 +73,72 @@ private:
     std::vector<Vector3> points_;
 };
 
-// Traffic in the way of a path: each town car within reach that the path runs through is passed
-// on its left, the way a driver overtakes, instead of being pushed down the road.
-void AroundTraffic(std::vector<Vector3>& path, const Vector3& car) {
-    GameObject* ts = GameObject::Find("TrafficSpawner");
-    TrafficSpawner* spawner = ts ? ts->GetComponent<TrafficSpawner>() : nullptr;
-    if (!spawner || path.size() < 2) return;
-    constexpr float kReach = 45.0f, kBeside = 3.6f, kSpan = 16.0f;
-    for (const Ref<TrafficCar>& c : spawner->cars()) {
-        if (!c || c->parked()) continue;
-        const Vector3 p = c->transform()->position();
-        if (Flat(p, car) > kReach || Flat(p, car) < 1.0f) continue;
-        // The path segment passing closest to the car.
-        size_t seg = 0;
-        float best = 1e9f;
-        Vector3 dir{};
-        for (size_t i = 0; i + 1 < path.size(); ++i) {
-            const Vector3 a = path[i], b = path[i + 1];
-            const Vector3 ab{b.x - a.x, 0, b.z - a.z};
-            const float len2 = ab.x * ab.x + ab.z * ab.z;
-            if (len2 < 1e-4f) continue;
-            const float t = std::clamp(((p.x - a.x) * ab.x + (p.z - a.z) * ab.z) / len2, 0.0f, 1.0f);
-            const float d = Flat(a + (b - a) * t, p);
-            if (d < best) best = d, seg = i, dir = ab * (1.0f / std::sqrt(len2));
+// Something standing at `p` that the path runs through is passed on the side away from it, out
+// and back in gently: a sharp kink would hold the car to walking pace. False when the path
+// keeps clear of it anyway.
+bool PassBeside(std::vector<Vector3>& path, const Vector3& car, const Vector3& p, float clear) {
+    if (path.size() < 2) return false;
+    size_t seg = 0;
+    float best = 1e9f, side = 0;
+    Vector3 dir{};
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const Vector3 a = path[i], b = path[i + 1];
+        const Vector3 ab{b.x - a.x, 0, b.z - a.z};
+        const float len2 = ab.x * ab.x + ab.z * ab.z;
+        if (len2 < 1e-4f) continue;
+        const float t = std::clamp(((p.x - a.x) * ab.x + (p.z - a.z) * ab.z) / len2, 0.0f, 1.0f);
+        const Vector3 q = a + (b - a) * t;
+        const float d = Flat(q, p);
+        if (d < best) {
+            best = d, seg = i, dir = ab * (1.0f / std::sqrt(len2));
+            side = (p.x - q.x) * -dir.z + (p.z - q.z) * dir.x;  // > 0: the thing is on the path's left
         }
-        if (best > 2.6f) continue;
-        const Vector3 left{-dir.z, 0, dir.x};
-        std::vector<Vector3> out(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(seg) + 1);
-        while (out.size() > 1 && Flat(out.back(), p) < kSpan) out.pop_back();
-        // Out and back in gently: a sharp kink would hold the car to the other one's pace.
-        constexpr float kAlong[4] = {-kSpan, -5.0f, 5.0f, kSpan};
-        constexpr float kSide[4] = {0.45f, 1.0f, 1.0f, 0.45f};
-        for (int k = 0; k < 4; ++k) {
-            const Vector3 q = p + dir * kAlong[k] + left * (kBeside * kSide[k]);
-            const bool behindCar = (q.x - car.x) * dir.x + (q.z - car.z) * dir.z < 2.0f;
-            if (!behindCar) out.push_back(q);
+    }
+    if (best > clear) return false;
+    const Vector3 away = Vector3{-dir.z, 0, dir.x} * (side > 0 ? -1.0f : 1.0f);
+    constexpr float kSpan = 16.0f;
+    std::vector<Vector3> out(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(seg) + 1);
+    while (out.size() > 1 && Flat(out.back(), p) < kSpan) out.pop_back();
+    constexpr float kAlong[4] = {-kSpan, -5.0f, 5.0f, kSpan};
+    constexpr float kShare[4] = {0.45f, 1.0f, 1.0f, 0.45f};
+    const float beside = clear + 1.0f;
+    for (int k = 0; k < 4; ++k) {
+        const Vector3 q = p + dir * kAlong[k] + away * (beside * kShare[k]);
+        if ((q.x - car.x) * dir.x + (q.z - car.z) * dir.z >= 2.0f) out.push_back(q);
+    }
+    for (size_t i = seg + 1; i < path.size(); ++i)
+        if (Flat(path[i], p) >= kSpan) out.push_back(path[i]);
+    if (out.size() < 2) return false;
+    path = std::move(out);
+    return true;
+}
+
+// Town traffic and the rocks and trees by the road, as a driver sees them ahead: passed, not
+// pushed down the road or climbed.
+void AroundObstacles(std::vector<Vector3>& path, const Vector3& car) {
+    if (GameObject* ts = GameObject::Find("TrafficSpawner"))
+        if (TrafficSpawner* spawner = ts->GetComponent<TrafficSpawner>())
+            for (const Ref<TrafficCar>& c : spawner->cars()) {
+                if (!c || c->parked()) continue;
+                const Vector3 p = c->transform()->position();
+                if (Flat(p, car) < 45.0f && Flat(p, car) > 1.0f) PassBeside(path, car, p, 2.6f);
+            }
+    // Along the first stretch of the path at bumper height.
+    constexpr int kScenery = (1 << Layers::SmallScenery) | (1 << Layers::MediumScenery) | (1 << Layers::Trees);
+    float run = 0;
+    for (size_t i = 0; i + 1 < path.size() && run < 20.0f; ++i) {
+        const Vector3 a = path[i] + Vector3{0, 0.2f, 0}, b = path[i + 1] + Vector3{0, 0.2f, 0};
+        const float len = Flat(a, b);
+        if (len < 0.1f) continue;
+        RaycastHit hit;
+        const Vector3 d = (b - a).normalized();
+        if (Physics::Raycast(a, d, hit, std::min(len, 20.0f - run) + 2.0f, kScenery, QueryTriggerInteraction::Ignore)) {
+            const bool moved = PassBeside(path, car, hit.point, 2.2f);
+            if (Log::Enabled(LogLevel::Debug) && hit.collider)
+                Log::Debug("autopilot: ahead " + hit.collider->gameObject()->name() + (moved ? ", passing it" : ""));
+            return;
         }
-        for (size_t i = seg + 1; i < path.size(); ++i)
-            if (Flat(path[i], p) >= kSpan) out.push_back(path[i]);
-        if (out.size() >= 2) path = std::move(out);
+        run += len;
     }
 }
 
@@ -132,7 +162,7 @@ public:
         aim.go = true;
         aim.point = at;
         aim.path = track_.PathFrom(s, at);
-        AroundTraffic(aim.path, s.car.position);
+        AroundObstacles(aim.path, s.car.position);
         const float gap = Flat(at, s.car.position);
         const float leaderSpeed = FlatVelocity(leader).magnitude();
         aim.style.maxSpeed = std::clamp(leaderSpeed + 0.35f * (gap - kGap), 0.0f, 45.0f);
@@ -203,7 +233,7 @@ public:
         aim.path = path_;
         aim.path.front() = s.car.position;
         aim.path.back() = aim.point;
-        AroundTraffic(aim.path, s.car.position);
+        AroundObstacles(aim.path, s.car.position);
         aim.style.maxSpeed = std::clamp(heliSpeed + 0.4f * (gap - kGap), 8.0f, 45.0f);
         aim.style.keepEndSpeed = heliSpeed > 2.0f;
         aim.style.cornerGrip = 7.0f;
@@ -255,7 +285,7 @@ public:
             aim.point = at;
             aim.path = track_.PathFrom(s, at);
         }
-        AroundTraffic(aim.path, s.car.position);
+        AroundObstacles(aim.path, s.car.position);
         char extra[64];
         std::snprintf(extra, sizeof extra, ", gauge %.2f%s", a->CarDamage, ai->inBrakeZone ? ", braking" : "");
         TraceOther(s, "runner", runner, extra);

@@ -346,7 +346,9 @@ GameObject* Follow(int id, const FollowPlan& plan) {
     const Route path = Resample(RoadPath(st.position, st.heading, goal.position), 3);
     // The leader waits just ahead of the player, so the two take the first corner together.
     const size_t first = PointAfter(path, 12);
-    auto* waypoints = Waypoints("LeaderRoute", root, ChaseWaypoints(path, first), 2.5f);
+    // Near the middle of its lane: the lane's inside edge at a right turn is where the ground
+    // rises between two roads that meet at different heights.
+    auto* waypoints = Waypoints("LeaderRoute", root, ChaseWaypoints(path, first), 1.2f);
     AICarController* ai = AiCar("Leader", root, Ground(path[first].position + RightOf(path[first].direction) * 2.5f),
                                 path[first].direction, AiCarLook{plan.paint, false});
     ai->waypointsContainer = waypoints;
