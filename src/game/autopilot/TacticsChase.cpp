@@ -96,10 +96,10 @@ bool PassBeside(std::vector<Vector3>& path, const Vector3& car, const Vector3& p
     }
     if (best > clear) return false;
     const Vector3 away = Vector3{-dir.z, 0, dir.x} * (side > 0 ? -1.0f : 1.0f);
-    constexpr float kSpan = 16.0f;
+    constexpr float kSpan = 24.0f;
     std::vector<Vector3> out(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(seg) + 1);
     while (out.size() > 1 && Flat(out.back(), p) < kSpan) out.pop_back();
-    constexpr float kAlong[4] = {-kSpan, -5.0f, 5.0f, kSpan};
+    constexpr float kAlong[4] = {-kSpan, -8.0f, 8.0f, kSpan};
     constexpr float kShare[4] = {0.45f, 1.0f, 1.0f, 0.45f};
     const float beside = clear + 1.0f;
     for (int k = 0; k < 4; ++k) {
@@ -121,7 +121,12 @@ void AroundObstacles(std::vector<Vector3>& path, const Vector3& car) {
             for (const Ref<TrafficCar>& c : spawner->cars()) {
                 if (!c || c->parked()) continue;
                 const Vector3 p = c->transform()->position();
-                if (Flat(p, car) < 45.0f && Flat(p, car) > 1.0f) PassBeside(path, car, p, 2.6f);
+                if (Flat(p, car) < 45.0f && Flat(p, car) > 1.0f && PassBeside(path, car, p, 2.6f) &&
+                    Log::Enabled(LogLevel::Debug)) {
+                    char l[128];
+                    std::snprintf(l, sizeof l, "autopilot: passing traffic at (%.0f %.0f), %.0f m ahead", p.x, p.z, Flat(p, car));
+                    Log::Debug(l);
+                }
             }
     // Along the first stretch of the path at bumper height.
     constexpr int kScenery = (1 << Layers::SmallScenery) | (1 << Layers::MediumScenery) | (1 << Layers::Trees);

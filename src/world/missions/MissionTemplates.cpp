@@ -378,7 +378,7 @@ GameObject* Arrest(int id, float speed, const Color& paint, const char* msg) {
     const Route back = ChaseWaypoints(Route(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(first) + 1), 0);
     route.insert(route.end(), back.begin(), back.end());
     // The fleeing car and its route live under the controller, which hears of every contact.
-    auto* waypoints = Waypoints("EscapeRoute", mission, route, 2.5f);
+    auto* waypoints = Waypoints("EscapeRoute", mission, route, 1.2f);
     AICarController* ai = AiCar("Target", mission, Ground(loop[first].position + RightOf(loop[first].direction) * 2.5f),
                                 loop[first].direction, AiCarLook{paint, false});
     ai->waypointsContainer = waypoints;
