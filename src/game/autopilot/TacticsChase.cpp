@@ -209,10 +209,12 @@ public:
         }
         last_ = at;
         seen_ = true;
-        const float heliSpeed = velocity_.magnitude();
+        const float heliSpeed = Vector3{velocity_.x, 0, velocity_.z}.magnitude();
         const float gap = Flat(at, s.car.position);
         Aim aim;
-        aim.point = Vector3{at.x, s.car.position.y, at.z} + velocity_ * 1.0f;
+        // Well ahead of it along its way: a point the roads can reach without cutting across.
+        aim.point = Vector3{at.x, s.car.position.y, at.z} +
+                    (heliSpeed > 0.5f ? velocity_ * (std::max(heliSpeed, 35.0f) / heliSpeed) : Vector3{});
         // While it lifts off behind the car, wait to see which way it goes rather than turn
         // round after it on the spot.
         const Vector3 to = aim.point - s.car.position;
@@ -226,6 +228,17 @@ public:
         replanIn_ -= s.dt;
         if (replanIn_ <= 0 || path_.size() < 2 || Flat(path_.back(), aim.point) > 25.0f) {
             path_ = s.roads.Route(s.car.position, s.car.forward, aim.point);
+            // Too near for a route: along this road to its next node first, not across the block.
+            if (path_.size() <= 2) {
+                const int n = s.roads.Nearest(s.car.position, &s.car.forward);
+                if (n >= 0) {
+                    const Vector3 node = s.roads.nodes[static_cast<size_t>(n)].position;
+                    const Vector3 d = node - s.car.position;
+                    if (Flat(node, s.car.position) > 6.0f && Flat(node, s.car.position) < 80.0f &&
+                        d.x * s.car.forward.x + d.z * s.car.forward.z > 0 && Flat(node, aim.point) > 8.0f)
+                        path_ = {s.car.position, node, aim.point};
+                }
+            }
             // The road's nearest node may lie past the point: no going beyond it and back.
             while (path_.size() > 2) {
                 const size_t n = path_.size();
@@ -234,6 +247,13 @@ public:
                 path_.erase(path_.end() - 2);
             }
             replanIn_ = 0.5f;
+        }
+        // Points of the last plan the car has passed since would read as a hairpin behind it.
+        while (path_.size() > 2) {
+            const Vector3 a = path_[1], b = path_[2];
+            const float ahead = (a.x - s.car.position.x) * (b.x - a.x) + (a.z - s.car.position.z) * (b.z - a.z);
+            if (ahead > 0 && Flat(a, s.car.position) > 4.0f) break;
+            path_.erase(path_.begin() + 1);
         }
         aim.path = path_;
         aim.path.front() = s.car.position;
