@@ -6,7 +6,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/ai/AICarController.h"
@@ -121,12 +120,7 @@ void AroundObstacles(std::vector<Vector3>& path, const Vector3& car) {
             for (const Ref<TrafficCar>& c : spawner->cars()) {
                 if (!c || c->parked()) continue;
                 const Vector3 p = c->transform()->position();
-                if (Flat(p, car) < 45.0f && Flat(p, car) > 1.0f && PassBeside(path, car, p, 2.6f) &&
-                    Log::Enabled(LogLevel::Debug)) {
-                    char l[128];
-                    std::snprintf(l, sizeof l, "autopilot: passing traffic at (%.0f %.0f), %.0f m ahead", p.x, p.z, Flat(p, car));
-                    Log::Debug(l);
-                }
+                if (Flat(p, car) < 45.0f && Flat(p, car) > 1.0f) PassBeside(path, car, p, 2.6f);
             }
     // Along the first stretch of the path at bumper height.
     constexpr int kScenery = (1 << Layers::SmallScenery) | (1 << Layers::MediumScenery) | (1 << Layers::Trees);
@@ -138,9 +132,7 @@ void AroundObstacles(std::vector<Vector3>& path, const Vector3& car) {
         RaycastHit hit;
         const Vector3 d = (b - a).normalized();
         if (Physics::Raycast(a, d, hit, std::min(len, 20.0f - run) + 2.0f, kScenery, QueryTriggerInteraction::Ignore)) {
-            const bool moved = PassBeside(path, car, hit.point, 2.2f);
-            if (Log::Enabled(LogLevel::Debug) && hit.collider)
-                Log::Debug("autopilot: ahead " + hit.collider->gameObject()->name() + (moved ? ", passing it" : ""));
+            PassBeside(path, car, hit.point, 2.2f);
             return;
         }
         run += len;
