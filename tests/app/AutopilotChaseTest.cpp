@@ -46,7 +46,8 @@ TEST_P(AutopilotChase, IsWonWithAStar) {
 
 INSTANTIATE_TEST_SUITE_P(Missions, AutopilotChase,
                          ::testing::Values(ChaseCase{2, "FollowFreddy", 0, 46}, ChaseCase{8, "Robbery", 0, 160},
-                                           ChaseCase{12, "EscortBoss", 0, 46}, ChaseCase{13, "TheftAuto", 0, 110}),
+                                           ChaseCase{12, "EscortBoss", 0, 46}, ChaseCase{13, "TheftAuto", 0, 110},
+                                           ChaseCase{9, "CopterChase", 0, 80}),
                          [](const ::testing::TestParamInfo<ChaseCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
