@@ -293,11 +293,13 @@ public:
         aim.style.cornerGrip = 7.5f;  // a chase: corners at a braver pace than a town drive
         const float gap = Flat(at, s.car.position);
         const Vector3 to = (at - s.car.position) * (1.0f / std::max(gap, 0.1f));
-        const bool ahead = to.x * s.car.forward.x + to.z * s.car.forward.z > 0.6f;
-        if (gap < 22.0f && ahead) {
-            // Close and in front: straight at it, a little ahead of where it is.
+        const bool ahead = to.x * s.car.forward.x + to.z * s.car.forward.z > 0.9f;
+        if (gap < 12.0f && ahead) {
+            // Close and straight in front: at it, a little ahead of where it is, and not so much
+            // faster that a turn of its would throw the car off the road.
             aim.point = at + v * std::min(gap / 30.0f, 0.5f);
             aim.path = {s.car.position, aim.point};
+            aim.style.maxSpeed = v.magnitude() + 6.0f;
         } else {
             aim.point = at;
             aim.path = track_.PathFrom(s, at);
