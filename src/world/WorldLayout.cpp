@@ -32,7 +32,7 @@ const MarkerDef kMarkers[20] = {
     {9, "StreetEW6_5", 500, 560},    // below the helipad
     {10, "MountainPass", 230, 712},  // the foot of the hairpins
     {11, "StreetNS2_1", 80, 20},     // south-west downtown
-    {12, "BossRoad", 690, -322},     // the boss's house
+    {12, "BossRoad", 748, -330},     // the boss's house, at the road's end: the start faces town
     {13, "StreetEW0_4", 380, -160},  // the town's southern edge
     {14, "StreetEW4_2", 120, 320},   // across town from the helipad
     {15, "LakeRoad", -410, 760},     // the lake road's northern stretch

@@ -405,10 +405,11 @@ void Autopilot::Pump(double now, InputSink& sink) {
     if (Log::Enabled(LogLevel::Debug) && std::floor(now) != std::floor(now - dt)) {
         char line[256];
         std::snprintf(line, sizeof line,
-                      "autopilot: t=%.0f car (%.0f %.0f %.0f) %.1f m/s aim %s (%.0f %.0f %.0f) path %zu left %.0f off %.1f%s",
+                      "autopilot: t=%.0f car (%.0f %.0f %.0f) %.1f m/s aim %s (%.0f %.0f %.0f) path %zu left %.0f off %.1f throttle %.0f steer %.2f%s",
                       now - attemptStart_, car.position.x, car.position.y, car.position.z, car.speed,
                       aim.go ? "go" : "wait", aim.point.x, aim.point.y, aim.point.z, driver_.path().size(),
-                      driver_.remaining(), driver_.offPath(), driver_.recovering() ? " recovering" : "");
+                      driver_.remaining(), driver_.offPath(), sent_.throttle, sent_.steer,
+                      driver_.recovering() ? " recovering" : "");
         Log::Debug(line);
     }
 }

@@ -300,6 +300,53 @@ struct FollowPlan {
     const char* msg2;
 };
 
+// The leader's or runner's driving: the wheel turns in within a fraction of a second, not three,
+// or the car weaves along a straight street and brakes at every swing; its obstacle rays look
+// for buildings, props and cars, not for the ground, which a dip in the road puts in front of
+// them (the car would then steer by the rays alone and leave its route).
+void ChaseDriver(AICarController* ai) {
+    ai->SteerACC = ai->SteerATT = 5.0f;
+    ai->obstacleLayers = ~((1 << 0) | (1 << Layers::Water) | (1 << Layers::Detail));
+}
+
+// Waypoints for an AI car along a road path from point `from`: every 12 m on the straight, every
+// 3 m through turns, so that the car does not cut a corner into the buildings on its inside.
+Route ChaseWaypoints(const Route& path, size_t from) {
+    Route route;
+    size_t last = from;
+    for (size_t i = from + 1; i < path.size(); ++i) {
+        const bool turning = TurnAhead(path, i, 9) > 12 || (i > 3 && TurnAhead(path, i - 3, 9) > 12);
+        if (turning || i >= last + 4) {
+            route.push_back(path[i]);
+            last = i;
+        }
+    }
+    if (route.empty() || Vector3::Distance(route.back().position, path.back().position) > 0.5f)
+        route.push_back(path.back());
+    return route;
+}
+
+// Brake zones where a chase route turns sharply, so the AI car leading or fleeing takes its
+// corners instead of overshooting them into the buildings: `slow` km/h for bends, `slower` for
+// square turns.
+void ChaseBrakeZones(GameObject* parent, const Route& path, float slow, float slower) {
+    float lastZone = -100;
+    float run = 0;
+    for (size_t i = 1; i < path.size(); ++i) {
+        run += Vector3::Distance(path[i - 1].position, path[i].position);
+        // The turn lies within the next 24 m: slow down over the 16 m before, and keep the
+        // speed down until the car is out of it, as a driver with someone behind would.
+        const float turn = TurnAhead(path, i, 24);
+        if (turn < 35 || run - lastZone < 48) continue;
+        lastZone = run;
+        const size_t at = PointAfter(path, std::max(0.0f, run + 6));
+        GameObject* zone = Sensor("BrakeZone", parent, Ground(path[at].position) + Vector3{0, 1.5f, 0},
+                                  {2 * HalfWidthAt(path[at].position) + 4, 4, 44},
+                                  Quaternion::LookRotation(path[at].direction));
+        zone->AddComponent<BrakeZone>()->targetSpeed = turn > 65 ? slower : slow;
+    }
+}
+
 GameObject* Follow(int id, const FollowPlan& plan) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
@@ -312,18 +359,20 @@ GameObject* Follow(int id, const FollowPlan& plan) {
     const Start st = StartOf(id);
     const RoutePoint goal = DoorOf(plan.destination);
     const Route path = Resample(RoadPath(st.position, st.heading, goal.position), 3);
-    const size_t first = PointAfter(path, 22);
-    Route route;
-    for (size_t i = first + 3; i < path.size(); i += 4) route.push_back(path[i]);
-    route.push_back(path.back());
-    auto* waypoints = Waypoints("LeaderRoute", root, route, 2.5f);
+    // The leader waits just ahead of the player, so the two take the first corner together.
+    const size_t first = PointAfter(path, 12);
+    // Near the middle of its lane: the lane's inside edge at a right turn is where the ground
+    // rises between two roads that meet at different heights.
+    auto* waypoints = Waypoints("LeaderRoute", root, ChaseWaypoints(path, first), 1.2f);
     AICarController* ai = AiCar("Leader", root, Ground(path[first].position + RightOf(path[first].direction) * 2.5f),
                                 path[first].direction, AiCarLook{plan.paint, false});
     ai->waypointsContainer = waypoints;
     ai->originalMaxSpeed = ai->currentMaxSpeed = plan.speed;
     ai->nbLap = 1;
-    ai->nextWaypointPassRadius = 10;
+    ai->nextWaypointPassRadius = 8;
+    ChaseDriver(ai);
     ai->CrashIfStoped = false;
+    ChaseBrakeZones(root, path, 38, 25);
     main->aiCar = ai;
     main->ForcePosHeli = AfterWin(root, path.back());
     return root;
@@ -339,18 +388,21 @@ GameObject* Arrest(int id, float speed, const Color& paint, const char* msg) {
     const Start st = StartOf(id);
     const Route loop = Resample(RoadLoop(st.position, st.heading, 1800), 3);
     const size_t first = PointAfter(loop, 35);
-    Route route;
-    for (size_t i = first + 4; i < loop.size(); i += 4) route.push_back(loop[i]);
-    for (size_t i = 0; i <= first; i += 4) route.push_back(loop[i]);
+    // Round the lap and on past the start again, for as many laps as the chase lasts.
+    Route route = ChaseWaypoints(loop, first);
+    const Route back = ChaseWaypoints(Route(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(first) + 1), 0);
+    route.insert(route.end(), back.begin(), back.end());
     // The fleeing car and its route live under the controller, which hears of every contact.
-    auto* waypoints = Waypoints("EscapeRoute", mission, route, 2.5f);
+    auto* waypoints = Waypoints("EscapeRoute", mission, route, 1.2f);
     AICarController* ai = AiCar("Target", mission, Ground(loop[first].position + RightOf(loop[first].direction) * 2.5f),
                                 loop[first].direction, AiCarLook{paint, false});
     ai->waypointsContainer = waypoints;
     ai->originalMaxSpeed = ai->currentMaxSpeed = speed;
     ai->nbLap = 1000;
-    ai->nextWaypointPassRadius = 10;
+    ai->nextWaypointPassRadius = 8;
     ai->CrashIfStoped = false;
+    ChaseDriver(ai);
+    ChaseBrakeZones(mission, loop, 45, 32);
     main->aiCar = ai;
     GameObject *pos = nullptr, *at = nullptr;
     const Vector3 car = loop[first].position;
@@ -490,8 +542,13 @@ GameObject* CopterChase(int id) {
     mission->transform().setPosition(Ground(start) + Vector3{0, 2, 0});
     auto* body = mission->AddComponent<Rigidbody>();
     body->useGravity = false;
-    mission->AddComponent<BoxCollider>()->size = {2.6f, 2.4f, 8};
-    mission->AddComponent<AiPhysique>()->ratioSpeed = 2.2f;
+    auto* hull = mission->AddComponent<BoxCollider>();
+    hull->size = {2.6f, 2.4f, 8};
+    // It flies over the town by its path alone: a solid hull caught on the way would hold it
+    // hovering short of a node for good.
+    hull->isTrigger = true;
+    // About 55 km/h: a town car on its streets can keep up, one that misses a turn cannot.
+    mission->AddComponent<AiPhysique>()->ratioSpeed = 1.6f;
     mission->AddComponent<AiMove>();
     mission->AddComponent<AiPointToPointMove>();
     auto* main = mission->AddComponent<FollowMeCopter>();
@@ -514,7 +571,8 @@ GameObject* CopterChase(int id) {
     const Start st = StartOf(id);
     const Pad* yard = WorldMap::Get().FindPad("Factory");
     const Vector3 land = yard ? Vector3{yard->center.x - 15, yard->height, yard->center.y + 5} : Ground(800, -760);
-    const Route direct = Resample(RoadPath(st.position, st.heading, land), 90);
+    const Route road = RoadPath(st.position, st.heading, land);
+    const Route direct = Resample(road, 90);
     // The other way bends out to one side halfway.
     const Vector3 mid = Vector3::Lerp(st.position, land, 0.5f);
     Vector3 across = RightOf((land - st.position).normalized());
@@ -531,7 +589,11 @@ GameObject* CopterChase(int id) {
         go->AddComponent<ParcoursInit>()->minDistanceOK = reach;
         return go;
     };
-    GameObject* first = node("ParcoursPos1", Ground(st.position + st.heading * 60.0f) + Vector3{0, 30, 0}, 12);
+    // The first leg: up off the pad to just over the player's first turn on the way, so the
+    // chase starts the way it goes on instead of doubling back.
+    const Route fine = Resample(road, 5);
+    const Vector3 lift = fine.empty() ? st.position + st.heading * 60.0f : fine[PointAfter(fine, 45)].position;
+    GameObject* first = node("ParcoursPos1", Ground(lift) + Vector3{0, 30, 0}, 12);
     GameObject* pad2 = node("LandingPad", Ground(land) + Vector3{0, 1.5f, 0}, 4);
     Block("LandingMark", pad2, Ground(land) + Vector3{0, 0.05f, 0}, {10, 0.06f, 10}, Color{0.9f, 0.9f, 0.9f, 1});
     GameObject* approach = node("Approach", Ground(land) + Vector3{0, 18, 0}, 8);
