@@ -91,6 +91,33 @@ TEST_F(AutopilotRun, AReplayReachesTheSameFinalStateAsTheRecordedRun) {
     EXPECT_EQ(dump.at("config").at("currentMISSION"), 2);
 }
 
+// The whole story from a fresh install, as `--all-missions` plays it: every mission won with at
+// least one star, and the report adds up.
+TEST_F(AutopilotRun, AllTwentyMissionsAreWonInOrderFromAFreshInstall) {
+    const fs::path report = dir_ / "all";
+    ASSERT_EQ(Run({"--all-missions", "--data-dir", (dir_ / "data").string(), "--report", report.string(),
+                   "--dump-state", (dir_ / "state.json").string()}),
+              0);
+    const json doc = json::parse(Read(report.string() + ".json"));
+    const json& missions = doc.at("missions");
+    ASSERT_EQ(missions.size(), 20u);
+    int stars = 0;
+    for (size_t i = 0; i < missions.size(); ++i) {
+        const json& m = missions[i];
+        EXPECT_EQ(m.at("mission"), static_cast<int>(i) + 1);
+        EXPECT_EQ(m.at("result"), "won") << "mission " << i + 1;
+        EXPECT_GE(m.at("stars").get<int>(), 1) << "mission " << i + 1;
+        EXPECT_FALSE(m.at("score").get<std::string>().empty()) << "mission " << i + 1;
+        stars += m.at("stars").get<int>();
+    }
+    EXPECT_EQ(doc.at("won"), 20);
+    EXPECT_EQ(doc.at("stars"), stars);
+    // Saved as the game saves a win: each mission's best stars under "mission_<Id>".
+    const json dump = json::parse(Read(dir_ / "state.json"));
+    for (size_t i = 0; i < missions.size(); ++i)
+        EXPECT_EQ(dump.at("prefs").at("mission_" + std::to_string(i + 1)), missions[i].at("stars")) << i + 1;
+}
+
 TEST_F(AutopilotRun, ReplaysOfAnotherVersionOrBrokenFilesAreRefused) {
     const fs::path rec = dir_ / "old.replay.json";
     std::ofstream(rec) << R"({"format": "ridgecrawl-replay", "version": "0.0.1", "seed": 1, "dt": 0.0333,
