@@ -46,8 +46,13 @@ void Fps::OnGUI() {
     style.fontSize = static_cast<int>(std::lround(Config::WidthRatio * 10));
     const float w = Config::WidthRatio * 160, h = Config::HeightRatio * 25;
     const Rect rect{static_cast<float>(Screen::width) - w, static_cast<float>(Screen::height) - h, w, h};
-    GUI::Label(rect, std::string("LowFps : ") + (Config::LOW_FPS ? "True" : "False") + " - " + std::to_string(nbFPS),
-               style);
+    // Rebuilt only when it changes, in the same buffer: the label is drawn every frame.
+    if (label_.empty() || labelLowFps_ != Config::LOW_FPS || labelFps_ != nbFPS) {
+        labelLowFps_ = Config::LOW_FPS;
+        labelFps_ = nbFPS;
+        label_.assign("LowFps : ").append(Config::LOW_FPS ? "True" : "False").append(" - ").append(std::to_string(nbFPS));
+    }
+    GUI::Label(rect, label_, style);
 }
 
 }  // namespace rc

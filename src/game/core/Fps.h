@@ -1,6 +1,8 @@
 // Frame-rate monitor: one-second windows switch the low-frame-rate flags, shown in a small diagnostic label.
 #pragma once
 
+#include <string>
+
 #include "engine/core/Component.h"
 
 namespace rc {
@@ -15,6 +17,11 @@ public:
     void Start() override;
     void Update() override;
     void OnGUI() override;
+
+private:
+    std::string label_;
+    bool labelLowFps_ = false;
+    int labelFps_ = 0;
 };
 
 }  // namespace rc
