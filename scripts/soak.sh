@@ -33,7 +33,7 @@ awk -F, -v wall="$wall" '
       else          { if (obj[i] > o2) o2 = obj[i]; if (inv[i] > i2) i2 = inv[i]; if (rou[i] > r2) r2 = rou[i] }
     }
     drift = (hi - rss[b]) / rss[b] * 100; drop = (rss[b] - lo) / rss[b] * 100
-    printf "soak: %.0f s simulated in %d s wall (%.0f x real time), %d samples\n", t[n-1], wall, wall > 0 ? t[n-1] / wall : 0, n
+    printf "soak: %.0f s simulated in %d s wall (%.0f x real time), %d samples\n", t[n-1], wall, (wall > 0 ? t[n-1] / wall : 0), n
     printf "resident memory: %.1f MB at %.0f s, range %.1f..%.1f MB afterwards (+%.1f %% / -%.1f %%)\n", rss[b] / 1024, t[b], lo / 1024, hi / 1024, drift, drop
     printf "scene objects (max): first half %d, second half %d; timed calls %d / %d; routines %d / %d\n", o1, o2, i1, i2, r1, r2
     bad = 0
