@@ -190,11 +190,36 @@ void Game::OpenFrontEnd() {
     fo.touchMode = Application::platform == RuntimePlatform::Android;
     fo.screenshotDir = Application::persistentDataPath;
     std::string error;
-    frontEnd_ = FrontEnd::Open(fo, *runtime_, error);
+    // Without a display SDL would still find a driver of some kind (a console, an off-screen
+    // surface) and the game would run in a window nobody can see; an explicit SDL_VIDEODRIVER
+    // (the off-screen screenshot tests) is taken at its word.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        error = "no display: DISPLAY is not set";
+    else
+        frontEnd_ = FrontEnd::Open(fo, *runtime_, error);
     if (frontEnd_) return;
-    // No display (a server, a CI machine): the same game runs headless instead of failing.
-    std::fprintf(stderr, "ridgecrawl: cannot open a window (%s); running headless\n", error.c_str());
+    // No display (a server, a CI machine): the same game runs headless instead of failing. Unless
+    // the command line asked for something else, the autopilot shows what the game does by playing
+    // the first mission not won yet, and its report is printed at the end.
     options_.headless = true;
+    const bool demo = !options_.autopilot && options_.script.empty() && options_.replay.empty() && !options_.frames &&
+                      !options_.seconds;
+    if (demo) {
+        int mission = 1;
+        for (int id = 1; id <= 20; ++id)
+            if (PlayerPrefs::GetInt("mission_" + std::to_string(id), 0) == 0) {
+                mission = id;
+                break;
+            }
+        options_.autopilot = true;
+        options_.missions = {mission};
+        options_.scene = "FreeFlight";
+        demo_ = true;
+        std::fprintf(stderr, "ridgecrawl: cannot open a window (%s); the autopilot plays mission %d headless instead\n",
+                     error.c_str(), mission);
+        return;
+    }
+    std::fprintf(stderr, "ridgecrawl: cannot open a window (%s); running headless\n", error.c_str());
     if (!options_.frames && !options_.seconds) options_.seconds = 10.0;
     if (options_.dumpState.empty()) options_.dumpState = "-";
 }
@@ -367,7 +392,10 @@ void Game::Shutdown() {
     runtime_->ApplicationQuit();
     PlayerPrefs::Save();
     SaveRecording();
-    if (autopilot_) autopilot_->WriteReport();
+    if (autopilot_) {
+        autopilot_->WriteReport();
+        if (demo_) std::fputs(autopilot_->ReportMarkdown().c_str(), stdout);
+    }
     if (!options_.dumpState.empty()) OnDump(options_.dumpState.string());
     physics_.reset();
     runtime_.reset();

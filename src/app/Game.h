@@ -97,6 +97,7 @@ private:
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<PhysicsWorld> physics_;
     bool quit_ = false;
+    bool demo_ = false;  // no window could be opened: the autopilot's demonstration runs instead
     bool shutDown_ = false;
 };
 

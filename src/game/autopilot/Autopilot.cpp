@@ -414,14 +414,10 @@ void Autopilot::Pump(double now, InputSink& sink) {
     }
 }
 
-void Autopilot::WriteReport() const {
-    if (options_.report.empty()) return;
+nlohmann::json Autopilot::ReportJson() const {
     nlohmann::json j = nlohmann::json::array();
     int stars = 0, won = 0;
     double sim = 0, wall = 0;
-    std::ostringstream md;
-    md << "| Mission | Title | Result | Stars | Score | Attempts | Simulated time (s) | Wall time (s) |\n"
-       << "|---|---|---|---|---|---|---|---|\n";
     for (const MissionResult& r : results_) {
         j.push_back({{"mission", r.id},
                      {"title", r.title},
@@ -431,20 +427,36 @@ void Autopilot::WriteReport() const {
                      {"attempts", r.attempts},
                      {"simulated_seconds", r.simulatedSeconds},
                      {"wall_seconds", r.wallSeconds}});
-        char line[512];
-        std::snprintf(line, sizeof line, "| %d | %s | %s | %d | %s | %d | %.1f | %.2f |\n", r.id, r.title.c_str(),
-                      r.result.c_str(), r.stars, r.score.c_str(), r.attempts, r.simulatedSeconds, r.wallSeconds);
-        md << line;
         stars += r.stars;
         won += r.result == "won" ? 1 : 0;
         sim += r.simulatedSeconds;
         wall += r.wallSeconds;
     }
+    return {{"missions", j}, {"won", won}, {"stars", stars}, {"simulated_seconds", sim}, {"wall_seconds", wall}};
+}
+
+std::string Autopilot::ReportMarkdown() const {
+    std::ostringstream md;
+    md << "| Mission | Title | Result | Stars | Score | Attempts | Simulated time (s) | Wall time (s) |\n"
+       << "|---|---|---|---|---|---|---|---|\n";
+    for (const MissionResult& r : results_) {
+        char line[512];
+        std::snprintf(line, sizeof line, "| %d | %s | %s | %d | %s | %d | %.1f | %.2f |\n", r.id, r.title.c_str(),
+                      r.result.c_str(), r.stars, r.score.c_str(), r.attempts, r.simulatedSeconds, r.wallSeconds);
+        md << line;
+    }
+    const nlohmann::json totals = ReportJson();
+    const double sim = totals["simulated_seconds"], wall = totals["wall_seconds"];
     char total[256];
-    std::snprintf(total, sizeof total, "\n%d of %zu won, %d stars; %.0f s simulated in %.1f s (%.0f x real time)\n", won,
-                  results_.size(), stars, sim, wall, wall > 0 ? sim / wall : 0.0);
+    std::snprintf(total, sizeof total, "\n%d of %zu won, %d stars; %.0f s simulated in %.1f s (%.0f x real time)\n",
+                  totals["won"].get<int>(), results_.size(), totals["stars"].get<int>(), sim, wall,
+                  wall > 0 ? sim / wall : 0.0);
     md << total;
-    nlohmann::json doc{{"missions", j}, {"won", won}, {"stars", stars}, {"simulated_seconds", sim}, {"wall_seconds", wall}};
+    return md.str();
+}
+
+void Autopilot::WriteReport() const {
+    if (options_.report.empty()) return;
     const auto write = [](const std::filesystem::path& p, const std::string& text) {
         const std::filesystem::path tmp = p.string() + ".tmp";
         {
@@ -455,9 +467,9 @@ void Autopilot::WriteReport() const {
         std::error_code ec;
         std::filesystem::rename(tmp, p, ec);
     };
-    std::filesystem::path base = options_.report;
-    write(std::filesystem::path(base.string() + ".json"), doc.dump(2) + "\n");
-    write(std::filesystem::path(base.string() + ".md"), md.str());
+    const std::filesystem::path base = options_.report;
+    write(std::filesystem::path(base.string() + ".json"), ReportJson().dump(2) + "\n");
+    write(std::filesystem::path(base.string() + ".md"), ReportMarkdown());
 }
 
 }  // namespace rc::autopilot

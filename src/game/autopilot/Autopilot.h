@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/input/Input.h"
 #include "engine/input/ScriptInput.h"
 #include "game/autopilot/Driver.h"
@@ -50,6 +52,9 @@ public:
     const std::vector<MissionResult>& results() const { return results_; }
     // Writes the report files now (also done after every mission).
     void WriteReport() const;
+    // The report's table as Markdown, with its totals line, and as the JSON document written.
+    std::string ReportMarkdown() const;
+    nlohmann::json ReportJson() const;
 
 private:
     enum class Phase { Arrive, ToMarker, Loading, Playing, Finished };
