@@ -106,4 +106,24 @@ TexturePtr PadArt::Brake(bool pressed) {
     });
 }
 
+TexturePtr PadArt::ObjectiveArrow() {
+    constexpr int S = 64;
+    auto tex = std::make_shared<Texture2D>(S, S, "img/fleche");
+    // Rows run top to bottom: the head at the top, the shaft below it.
+    auto shape = [](float x, float y) {
+        const float head = TriangleDistance(x, y, S * 0.5f, 5, 7, 34, S - 7, 34);
+        const float shaft = RoundedBoxDistance(x, y, S * 0.5f, 45, 9, 14, 3);
+        return std::min(head, shaft);
+    };
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+            const float d = shape(x + 0.5f, y + 0.5f);
+            const float fill = Cover(d + 3);  // the inside, three pixels in from the edge
+            const float all = Cover(d);       // the inside with its rim
+            const float shade = 0.12f + 0.88f * (all > 0 ? fill / all : 0.0f);
+            tex->SetPixel(x, y, Color(shade, shade, shade * 0.9f, all));
+        }
+    return tex;
+}
+
 }  // namespace rc

@@ -16,6 +16,9 @@ struct PadArt {
     static TexturePtr Wheel();
     // The brake pedal, released (outline) or pressed (filled).
     static TexturePtr Brake(bool pressed);
+    // The HUD's objective arrow, pointing up (the HUD turns it towards the target): a white
+    // arrow with a dark rim, so that it reads over sky and road alike.
+    static TexturePtr ObjectiveArrow();
 };
 
 }  // namespace rc

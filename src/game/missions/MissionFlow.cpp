@@ -1,5 +1,7 @@
 #include "game/missions/MissionFlow.h"
 
+#include "game/controls/PadArt.h"
+
 #include <memory>
 #include <string>
 
@@ -161,7 +163,7 @@ MissionFlowObjects BuildMissionFlow() {
     const Sprites sp;
 
     if (!Resources::LoadAsset<Texture2D>("img/fleche"))
-        Resources::RegisterAsset<Texture2D>("img/fleche", [] { return Plain("img/fleche", Color::white()); });
+        Resources::RegisterAsset<Texture2D>("img/fleche", [] { return PadArt::ObjectiveArrow(); });
 
     out.camera = GameObject::Find("Main Camera");
     if (!out.camera) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/controls/PadArt.h"
 #include "game/vehicle/player/PlayerScene.h"
 
 namespace rc::test {
@@ -133,3 +134,31 @@ TEST_F(Layout, DrivingWidgetsAreTintedAndDrawnUnderTheGui) {
 
 }  // namespace
 }  // namespace rc::test
+
+namespace rc {
+namespace {
+
+// The HUD arrow is drawn in code: a real arrow shape pointing up, not a filled square.
+TEST(PadArtPictures, TheObjectiveArrowPointsUpWithARim) {
+    const TexturePtr arrow = PadArt::ObjectiveArrow();
+    ASSERT_TRUE(arrow);
+    const int s = arrow->width();
+    EXPECT_EQ(arrow->height(), s);
+    EXPECT_LT(arrow->GetPixel(2, 2).a, 0.05f) << "corners stay clear";
+    EXPECT_LT(arrow->GetPixel(s - 3, s - 3).a, 0.05f);
+    // Near the top only the point is drawn; lower down the head is wide and the shaft narrow.
+    auto width = [&](int row) {
+        int n = 0;
+        for (int x = 0; x < s; ++x) n += arrow->GetPixel(x, row).a > 0.5f;
+        return n;
+    };
+    EXPECT_LT(width(8), s / 6);
+    EXPECT_GT(width(30), s * 2 / 3);
+    EXPECT_LT(width(50), s / 2);
+    // The rim is darker than the inside.
+    EXPECT_GT(arrow->GetPixel(s / 2, 45).r, 0.9f);
+    EXPECT_LT(arrow->GetPixel(s / 2 - 9, 45).r, 0.5f);
+}
+
+}  // namespace
+}  // namespace rc
