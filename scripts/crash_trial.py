@@ -116,10 +116,62 @@ def one_trial(writer, data_dir, rng):
     return acked[0], err
 
 
+def check_play(prefs, before):
+    """Problems after killing the game itself mid-play: a mission's saved stars never go down and
+    are always a whole 0..3, and the money ("stars") never goes down (the autopilot buys nothing)."""
+    problems = []
+    for key, value in prefs.items():
+        if key.startswith("mission_") and not (isinstance(value, int) and 0 <= value <= 3):
+            problems.append("%s holds %r, not 0..3 stars" % (key, value))
+    for key, old in before.items():
+        if not (key.startswith("mission_") or key == "stars"):
+            continue
+        new = prefs.get(key)
+        if not isinstance(new, int) or new < old:
+            problems.append("%s went from %r to %r" % (key, old, new))
+    return problems
+
+
+def play_trials(args, rng, data_dir, dump):
+    """Kills the real game at random moments while the autopilot plays the missions (each win is
+    saved as the game saves it), then checks the saved progress through the game's own dump."""
+    losses = 0
+    before = {}
+    wins = 0
+    for trial in range(1, args.trials + 1):
+        # --autopilot plays the missions not won yet, so the trials work through the whole story.
+        proc = subprocess.Popen([args.game, "--headless", "--autopilot", "--data-dir", data_dir,
+                                 "--report", os.path.join(data_dir, "..", "report")],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(rng.uniform(0.05, args.play_seconds))
+        proc.send_signal(signal.SIGKILL)
+        proc.wait()
+        prefs, log = dump_prefs(args.game, data_dir, dump)
+        problems = check_play(prefs, before)
+        aside = [f for f in os.listdir(data_dir) if ".corrupt-" in f]
+        if aside:
+            problems.append("the store was moved aside: %s (%s)" % (", ".join(aside), log))
+        if problems:
+            losses += 1
+            print("trial %d: LOSS" % trial)
+            for p in problems:
+                print("  " + p)
+        won = sum(1 for k, v in prefs.items() if k.startswith("mission_") and isinstance(v, int) and v > 0)
+        wins = max(wins, won)
+        before = {k: v for k, v in prefs.items() if (k.startswith("mission_") or k == "STARS") and isinstance(v, int)}
+    print("crash trial (play): %d trials, %d losses, %d missions won and kept, seed %d"
+          % (args.trials, losses, wins, args.seed_used))
+    return 1 if losses else 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--play", action="store_true",
+                    help="kill the game itself while the autopilot plays and saves its wins")
+    ap.add_argument("--play-seconds", type=float, default=12.0,
+                    help="with --play: longest run before the kill, in wall seconds")
     ap.add_argument("--game", required=True)
-    ap.add_argument("--writer", required=True)
+    ap.add_argument("--writer", default=None)
     ap.add_argument("--trials", type=int, default=100)
     ap.add_argument("--seed", type=int, default=None)
     ap.add_argument("--dir", default=None, help="data directory (default: a fresh temporary one)")
@@ -131,6 +183,14 @@ def main():
     shutil.rmtree(data_dir, ignore_errors=True)
     os.makedirs(data_dir)
     dump = os.path.join(base, "state.json")
+    if args.play:
+        args.seed_used = seed
+        status = play_trials(args, rng, data_dir, dump)
+        if not args.dir:
+            shutil.rmtree(base, ignore_errors=True)
+        return status
+    if not args.writer:
+        ap.error("--writer is needed unless --play")
 
     seen_keys = set()
     losses = 0

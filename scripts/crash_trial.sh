@@ -2,6 +2,8 @@
 # Saved progress against SIGKILL: kills a process making the game's saves at random moments,
 # restarts it, and checks every saved key through the game's --dump-state.
 #   scripts/crash_trial.sh [TRIALS] [--seed N] [--dir DIR]     (default 100 trials)
+#   scripts/crash_trial.sh [TRIALS] --play                     kills the game itself while the
+#       autopilot plays the missions and saves its wins; checks no saved win is lost or torn
 # Prints each loss and a final "N trials, M losses" line; exit status 1 when anything was lost.
 set -euo pipefail
 cd "$(dirname "$0")/.."

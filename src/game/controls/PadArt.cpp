@@ -126,4 +126,35 @@ TexturePtr PadArt::ObjectiveArrow() {
     return tex;
 }
 
+TexturePtr PadArt::Star(const Color& fill, const char* name) {
+    constexpr int S = 64;
+    constexpr float kPi = 3.14159265f;
+    // Ten corners, alternately the points and the inner notches, the first point straight up.
+    float px[10], py[10];
+    for (int i = 0; i < 10; ++i) {
+        const float r = i % 2 == 0 ? 30.0f : 12.5f;
+        const float a = -kPi / 2 + static_cast<float>(i) * kPi / 5;
+        px[i] = S * 0.5f + r * std::cos(a);
+        py[i] = S * 0.53f + r * std::sin(a);
+    }
+    auto distance = [&](float x, float y) {
+        float d = 1e9f;
+        bool inside = false;
+        for (int i = 0, j = 9; i < 10; j = i++) {
+            d = std::min(d, SegmentDistance(x, y, px[j], py[j], px[i], py[i]));
+            if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) inside = !inside;
+        }
+        return inside ? -d : d;
+    };
+    auto tex = std::make_shared<Texture2D>(S, S, name);
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+            const float d = distance(x + 0.5f, y + 0.5f);
+            const float all = Cover(d), inner = Cover(d + 2.5f);
+            const float k = all > 0 ? 0.45f + 0.55f * inner / all : 0.0f;  // the rim at 45 % brightness
+            tex->SetPixel(x, y, Color(fill.r * k, fill.g * k, fill.b * k, all * fill.a));
+        }
+    return tex;
+}
+
 }  // namespace rc

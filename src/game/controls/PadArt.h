@@ -19,6 +19,8 @@ struct PadArt {
     // The HUD's objective arrow, pointing up (the HUD turns it towards the target): a white
     // arrow with a dark rim, so that it reads over sky and road alike.
     static TexturePtr ObjectiveArrow();
+    // A five-pointed star in `fill` with a darker rim, for the dialogs' star results.
+    static TexturePtr Star(const Color& fill, const char* name);
 };
 
 }  // namespace rc

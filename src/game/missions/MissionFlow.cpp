@@ -67,8 +67,8 @@ void Backdrop(GameObject* panel, float width, float height) {
 }
 
 struct Sprites {
-    TexturePtr starOn = Plain("StarOn", Color{1, 0.85f, 0.1f, 1});
-    TexturePtr starOff = Plain("StarOff", Color{0.3f, 0.3f, 0.3f, 1});
+    TexturePtr starOn = PadArt::Star(Color{1, 0.85f, 0.1f, 1}, "StarOn");
+    TexturePtr starOff = PadArt::Star(Color{0.35f, 0.35f, 0.38f, 1}, "StarOff");
 };
 
 void BuildLoading(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp, ManageMission* manager) {

@@ -162,3 +162,22 @@ TEST(PadArtPictures, TheObjectiveArrowPointsUpWithARim) {
 
 }  // namespace
 }  // namespace rc
+
+namespace rc {
+namespace {
+
+TEST(PadArtPictures, StarsHaveFivePointsAndTheirColour) {
+    const TexturePtr star = PadArt::Star(Color{1, 0.85f, 0.1f, 1}, "StarOn");
+    const int s = star->width();
+    const Color centre = star->GetPixel(s / 2, s / 2 + 2);
+    EXPECT_GT(centre.a, 0.95f);
+    EXPECT_NEAR(centre.r, 1.0f, 0.02f);
+    EXPECT_NEAR(centre.b, 0.1f, 0.02f);
+    EXPECT_GT(star->GetPixel(s / 2, 5).a, 0.5f) << "the top point";
+    EXPECT_LT(star->GetPixel(2, 2).a, 0.05f) << "a clear corner";
+    // Between two points (straight down from the centre lies a notch) the picture is clear.
+    EXPECT_LT(star->GetPixel(s / 2, s - 6).a, 0.05f);
+}
+
+}  // namespace
+}  // namespace rc
