@@ -157,4 +157,20 @@ TexturePtr PadArt::Star(const Color& fill, const char* name) {
     return tex;
 }
 
+TexturePtr PadArt::GaugeFrame(const Color& rim, const char* name) {
+    constexpr int W = 160, H = 24;
+    auto tex = std::make_shared<Texture2D>(W, H, name);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float d = RoundedBoxDistance(x + 0.5f, y + 0.5f, W * 0.5f, H * 0.5f, W * 0.5f - 1, H * 0.5f - 1, 6);
+            // A two-pixel rim with a dark line inside it, so the frame reads on sky and road.
+            const float outer = Cover(std::fabs(d + 1.5f) - 1.5f);
+            const float inner = Cover(std::fabs(d + 3.5f) - 0.5f);
+            const float a = std::max(outer, 0.6f * inner);
+            const float k = outer >= inner ? 1.0f : 0.1f;
+            tex->SetPixel(x, y, Color(rim.r * k, rim.g * k, rim.b * k, a * rim.a));
+        }
+    return tex;
+}
+
 }  // namespace rc

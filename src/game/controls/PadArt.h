@@ -19,6 +19,9 @@ struct PadArt {
     // The HUD's objective arrow, pointing up (the HUD turns it towards the target): a white
     // arrow with a dark rim, so that it reads over sky and road alike.
     static TexturePtr ObjectiveArrow();
+    // The HUD gauge's frame, drawn over its fill: a rounded rim in `rim` with a clear inside, so
+    // that the fill under it shows.
+    static TexturePtr GaugeFrame(const Color& rim, const char* name);
     // A five-pointed star in `fill` with a darker rim, for the dialogs' star results.
     static TexturePtr Star(const Color& fill, const char* name);
 };

@@ -173,8 +173,8 @@ MissionFlowObjects BuildMissionFlow() {
     Write* write = out.camera->GetComponent<Write>();
     if (!write) {
         write = out.camera->AddComponent<Write>();
-        write->JaugeDamage = Plain("JaugeDamage", Color{0.9f, 0.9f, 0.9f, 1});
-        write->JaugeArrest = Plain("JaugeArrest", Color{0.2f, 0.4f, 0.9f, 1});
+        write->JaugeDamage = PadArt::GaugeFrame(Color{0.95f, 0.95f, 0.95f, 1}, "JaugeDamage");
+        write->JaugeArrest = PadArt::GaugeFrame(Color{0.3f, 0.55f, 1.0f, 1}, "JaugeArrest");
         write->JaugeFill = Plain("JaugeFill", Color{0.9f, 0.1f, 0.1f, 1});
         auto* typing = out.camera->AddComponent<AudioSource>();
         typing->playOnAwake = false;

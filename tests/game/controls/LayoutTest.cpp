@@ -181,3 +181,19 @@ TEST(PadArtPictures, StarsHaveFivePointsAndTheirColour) {
 
 }  // namespace
 }  // namespace rc
+
+namespace rc {
+namespace {
+
+// The gauge's frame is drawn over its fill, so its inside must be clear or the fill never shows.
+TEST(PadArtPictures, TheGaugeFrameIsARimWithAClearInside) {
+    const TexturePtr frame = PadArt::GaugeFrame(Color{1, 1, 1, 1}, "JaugeDamage");
+    const int w = frame->width(), h = frame->height();
+    EXPECT_LT(frame->GetPixel(w / 2, h / 2).a, 0.05f);
+    EXPECT_LT(frame->GetPixel(w / 4, h / 2).a, 0.05f);
+    EXPECT_GT(frame->GetPixel(w / 2, 1).a, 0.8f) << "the top rim";
+    EXPECT_GT(frame->GetPixel(1, h / 2).a, 0.8f) << "the left rim";
+}
+
+}  // namespace
+}  // namespace rc
