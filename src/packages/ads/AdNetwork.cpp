@@ -322,9 +322,12 @@ void AdNetwork::DrawOverlay() {
     const int savedDepth = GUI::depth;
     GUI::depth = -1000;
     static const GUIStyle kHitArea;
-    // Copies: a click handler may destroy adverts.
-    const std::vector<Advert*> live = s.live;
-    const std::vector<uint64_t> serials = s.serials;
+    // Copies: a click handler may destroy adverts. Kept between frames so that drawing the
+    // overlay allocates nothing once they have grown to the advert count.
+    static std::vector<Advert*> live;
+    static std::vector<uint64_t> serials;
+    live.assign(s.live.begin(), s.live.end());
+    serials.assign(s.serials.begin(), s.serials.end());
     const auto alive = [&](std::size_t i) {
         return std::find(S().serials.begin(), S().serials.end(), serials[i]) != S().serials.end();
     };
