@@ -116,6 +116,19 @@ def one_trial(writer, data_dir, rng):
     return acked[0], err
 
 
+def report(trial, problems, data_dir, log):
+    """Prints a trial's problems, a store moved aside as corrupt among them; 1 for a loss, else 0."""
+    aside = [f for f in os.listdir(data_dir) if ".corrupt-" in f]
+    if aside:
+        problems.append("the store was moved aside: %s (%s)" % (", ".join(aside), log))
+    if not problems:
+        return 0
+    print("trial %d: LOSS" % trial)
+    for p in problems:
+        print("  " + p)
+    return 1
+
+
 def check_play(prefs, before):
     """Problems after killing the game itself mid-play: a mission's saved stars never go down and
     are always a whole 0..3, and the money ("stars") never goes down (the autopilot buys nothing)."""
@@ -147,18 +160,10 @@ def play_trials(args, rng, data_dir, dump):
         proc.send_signal(signal.SIGKILL)
         proc.wait()
         prefs, log = dump_prefs(args.game, data_dir, dump)
-        problems = check_play(prefs, before)
-        aside = [f for f in os.listdir(data_dir) if ".corrupt-" in f]
-        if aside:
-            problems.append("the store was moved aside: %s (%s)" % (", ".join(aside), log))
-        if problems:
-            losses += 1
-            print("trial %d: LOSS" % trial)
-            for p in problems:
-                print("  " + p)
+        losses += report(trial, check_play(prefs, before), data_dir, log)
         won = sum(1 for k, v in prefs.items() if k.startswith("mission_") and isinstance(v, int) and v > 0)
         wins = max(wins, won)
-        before = {k: v for k, v in prefs.items() if (k.startswith("mission_") or k == "STARS") and isinstance(v, int)}
+        before = {k: v for k, v in prefs.items() if (k.startswith("mission_") or k == "stars") and isinstance(v, int)}
     print("crash trial (play): %d trials, %d losses, %d missions won and kept, seed %d"
           % (args.trials, losses, wins, args.seed_used))
     return 1 if losses else 0
@@ -202,15 +207,7 @@ def main():
             print("trial %d: writer said: %s" % (trial, err))
         prefs, log = dump_prefs(args.game, data_dir, dump)
         acked = max(acked, acked_before)  # a kill before "ready" reported nothing new
-        problems = check(prefs, acked, seen_keys)
-        aside = [f for f in os.listdir(data_dir) if ".corrupt-" in f]
-        if aside:
-            problems.append("the store was moved aside: %s (%s)" % (", ".join(aside), log))
-        if problems:
-            losses += 1
-            print("trial %d: LOSS" % trial)
-            for p in problems:
-                print("  " + p)
+        losses += report(trial, check(prefs, acked, seen_keys), data_dir, log)
         saves += max(0, acked - acked_before)
         acked_before = max(acked_before, max([v for k, v in prefs.items() if k.startswith("seq.") and isinstance(v, int)], default=0))
         seen_keys |= set(prefs)

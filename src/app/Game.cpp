@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +36,29 @@ volatile std::sig_atomic_t gStopSignal = 0;
 
 extern "C" void OnStopSignal(int) { gStopSignal = 1; }
 
+// A figure of this process from the kernel ("VmRSS:", "VmHWM:"), in kB; -1 where there is none.
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string k;
+    while (status >> k) {
+        if (k == key) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+// The story missions without a saved star, in order.
+std::vector<int> MissionsNotWon() {
+    std::vector<int> ids;
+    for (int id = 1; id <= 20; ++id)
+        if (PlayerPrefs::GetInt("mission_" + std::to_string(id), 0) == 0) ids.push_back(id);
+    return ids;
+}
+
 // With RIDGECRAWL_FRAME_REPORT set, one JSON line on stderr at exit for the benchmark scripts:
 // start-up and frame times (a frame's work: the frame and its presentation, not the wait for the
 // target frame rate) and resident memory. Off, it costs one flag test a frame. A launcher may set
@@ -57,19 +79,6 @@ struct FrameReport {
             if (launched > 1) firstFrameSinceLaunch = std::chrono::duration<double>(end.time_since_epoch()).count() - launched;
         }
         workMs.push_back(std::chrono::duration<float, std::milli>(end - start).count());
-    }
-    static long StatusKb(const char* key) {
-        std::ifstream status("/proc/self/status");
-        std::string k;
-        while (status >> k) {
-            if (k == key) {
-                long kb = 0;
-                status >> kb;
-                return kb;
-            }
-            status.ignore(1 << 12, '\n');
-        }
-        return -1;
     }
     void Print() {
         if (!on) return;
@@ -205,12 +214,8 @@ void Game::OpenFrontEnd() {
     const bool demo = !options_.autopilot && options_.script.empty() && options_.replay.empty() && !options_.frames &&
                       !options_.seconds;
     if (demo) {
-        int mission = 1;
-        for (int id = 1; id <= 20; ++id)
-            if (PlayerPrefs::GetInt("mission_" + std::to_string(id), 0) == 0) {
-                mission = id;
-                break;
-            }
+        const std::vector<int> notWon = MissionsNotWon();
+        const int mission = notWon.empty() ? 1 : notWon.front();
         options_.autopilot = true;
         options_.missions = {mission};
         options_.scene = "FreeFlight";
@@ -227,11 +232,8 @@ void Game::OpenFrontEnd() {
 void Game::StartAutopilot() {
     autopilot::Options ao;
     ao.missions = options_.missions;
-    if (ao.missions.empty()) {
-        // On its own, the autopilot plays what the player has not won yet.
-        for (int id = 1; id <= 20; ++id)
-            if (PlayerPrefs::GetInt("mission_" + std::to_string(id), 0) == 0) ao.missions.push_back(id);
-    }
+    // On its own, the autopilot plays what the player has not won yet.
+    if (ao.missions.empty()) ao.missions = MissionsNotWon();
     ao.playUntil = options_.soak;
     if (options_.soak > 0 && !options_.frames && !options_.seconds) options_.seconds = options_.soak;
     ao.report = options_.report.empty() ? Application::persistentDataPath / "autopilot-report" : options_.report;
@@ -314,17 +316,9 @@ void Game::SaveRecording() {
     if (ec) Log::Error("cannot write the recording " + options_.record.string() + ": " + ec.message());
 }
 
-// Resident memory from the kernel's view of this process, in kB (0 where there is no /proc).
-static long ResidentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    if (!(statm >> pages >> resident)) return 0;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 void Game::WriteStats() {
     *stats_ << Time::unscaledTimeD << ',' << std::chrono::duration<double>(std::chrono::steady_clock::now() - statsStart_).count() << ','
-            << ResidentKb() << ',' << runtime_->objects().size() << ',' << runtime_->componentCount() << ','
+            << StatusKb("VmRSS:") << ',' << runtime_->objects().size() << ',' << runtime_->componentCount() << ','
             << runtime_->invokeCount() << ',' << runtime_->routineCount() << ',' << runtime_->frameCount() << '\n';
     stats_->flush();
 }

@@ -33,18 +33,17 @@ constexpr double kMarkerTimeout = 40.0;
 // Where a player taps to skip an intro: the middle of the screen, away from the buttons.
 Vector2 TapPoint() { return {static_cast<float>(Screen::width) * 0.5f, static_cast<float>(Screen::height) * 0.5f}; }
 
-StartMission* Marker(int id) {
+ManageMission* Manager() {
     GameObject* missions = GameObject::Find("Missions");
-    ManageMission* mm = missions ? missions->GetComponent<ManageMission>() : nullptr;
+    return missions ? missions->GetComponent<ManageMission>() : nullptr;
+}
+
+StartMission* Marker(int id) {
+    ManageMission* mm = Manager();
     if (!mm) return nullptr;
     for (const Ref<StartMission>& m : mm->allMission)
         if (m && m->ID == id) return m.get();
     return nullptr;
-}
-
-ManageMission* Manager() {
-    GameObject* missions = GameObject::Find("Missions");
-    return missions ? missions->GetComponent<ManageMission>() : nullptr;
 }
 
 std::string Title(int id) {

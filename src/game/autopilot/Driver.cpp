@@ -16,12 +16,6 @@ constexpr float kReverseTime = 1.4f;
 constexpr float kTurnRoundAngle = 2.1f;
 constexpr float kBackRoundTime = 2.4f;
 
-Vector3 FlatDir(const Vector3& v) {
-    const Vector3 f{v.x, 0, v.z};
-    return f.normalized();
-}
-
-float FlatDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
 
 }  // namespace
 

@@ -41,5 +41,9 @@ struct RoadNetwork {
 
 // Horizontal distance.
 float Flat(const Vector3& a, const Vector3& b);
+// The horizontal part of v as a unit vector (zero for a vertical or zero v), and the dot product
+// of the horizontal parts: the autopilot steers on the map, heights aside.
+inline Vector3 FlatDir(const Vector3& v) { return Vector3{v.x, 0, v.z}.normalized(); }
+inline float FlatDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
 
 }  // namespace rc::autopilot

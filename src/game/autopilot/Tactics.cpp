@@ -48,4 +48,14 @@ std::unique_ptr<Tactic> MakeTactic(int type) {
     }
 }
 
+void TrimPassed(std::vector<Vector3>& route, const Vector3& at) {
+    while (route.size() > 2) {
+        const Vector3 a = route[0], b = route[1];
+        const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
+        const float t = len2 > 1e-6f ? ((at.x - a.x) * abx + (at.z - a.z) * abz) / len2 : 1.0f;
+        if (t < 1.0f) break;
+        route.erase(route.begin());
+    }
+}
+
 }  // namespace rc::autopilot

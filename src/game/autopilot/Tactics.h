@@ -51,6 +51,8 @@ GameObject* MissionRoot();
 GameObject* ObjectiveTarget();
 // Drive to the objective arrow's target at a town pace, stopping on it.
 Aim ToObjective(const Situation& s, float maxSpeed);
+// Drops the leading points of a route the car at `at` has gone past (it stays at least two long).
+void TrimPassed(std::vector<Vector3>& route, const Vector3& at);
 // The first component of this kind in the running mission's content.
 template <class T>
 T* InMission() {

@@ -14,9 +14,10 @@ namespace rc::autopilot {
 
 namespace {
 
+// A way along the ground even for a vertical v: the course's pieces always have one.
 Vector3 FlatUnit(const Vector3& v) {
-    const Vector3 f{v.x, 0, v.z};
-    return f.sqrMagnitude() > 1e-8f ? f.normalized() : Vector3{0, 0, 1};
+    const Vector3 d = FlatDir(v);
+    return d.sqrMagnitude() > 0 ? d : Vector3{0, 0, 1};
 }
 
 // One raised run of the course as a player sees it: a ramp up, the platform, a ramp down.
@@ -39,7 +40,7 @@ public:
         Aim aim;
         if (!m || !end || !end->activeInHierarchy()) return aim;  // still in the intro
         if (line_.empty()) line_ = PlanLine(s, *m, end->transform().position());
-        TrimPassed(s.car.position);
+        TrimPassed(line_, s.car.position);
         aim.go = true;
         aim.point = line_.back();
         aim.path.push_back(s.car.position);
@@ -159,17 +160,6 @@ private:
             Log::Debug(text);
         }
         return line;
-    }
-
-    // Drops the line's points the car has gone past.
-    void TrimPassed(const Vector3& at) {
-        while (line_.size() > 2) {
-            const Vector3 a = line_[0], b = line_[1];
-            const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
-            const float t = len2 > 1e-6f ? ((at.x - a.x) * abx + (at.z - a.z) * abz) / len2 : 1.0f;
-            if (t < 1.0f) break;
-            line_.erase(line_.begin());
-        }
     }
 
     std::vector<Vector3> line_;

@@ -19,17 +19,6 @@ namespace rc::autopilot {
 
 namespace {
 
-// Drops the route points the car has gone past.
-void TrimPassed(std::vector<Vector3>& route, const Vector3& at) {
-    while (route.size() > 2) {
-        const Vector3 a = route[0], b = route[1];
-        const float abx = b.x - a.x, abz = b.z - a.z, len2 = abx * abx + abz * abz;
-        const float t = len2 > 1e-6f ? ((at.x - a.x) * abx + (at.z - a.z) * abz) / len2 : 1.0f;
-        if (t < 1.0f) break;
-        route.erase(route.begin());
-    }
-}
-
 // Moves the corner points of the sharp right turns of a street route outwards: the path follower
 // cuts inside a corner, and at a town crossing the inside of a right turn is a kerb and a block corner.
 void WidenCorners(std::vector<Vector3>& route, float by) {

@@ -17,8 +17,6 @@ namespace rc::autopilot {
 
 namespace {
 
-Vector3 FlatUnit(const Vector3& v) { return Vector3{v.x, 0, v.z}.normalized(); }
-float FlatDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
 
 // Distance from p to the segment a-b on the ground, and the nearest point.
 float SegmentDistance(const Vector3& p, const Vector3& a, const Vector3& b, Vector3& nearest) {
@@ -59,30 +57,6 @@ std::vector<Vector3> SmoothLine(const std::vector<Knot>& knots, float step) {
     return out;
 }
 
-// Moves each point of the line onto the nearest road centre line close by: a gate that spans the
-// whole road is taken down the middle, and the road's own bends are followed between the gates.
-void OntoCentreLines(std::vector<Vector3>& line, const RoadNetwork& roads, float reach) {
-    if (roads.empty()) return;
-    for (size_t i = 1; i + 1 < line.size(); ++i) {
-        Vector3& p = line[i];
-        float best = reach;
-        Vector3 bestAt = p;
-        for (const RoadNetwork::Lane& lane : roads.lanes) {
-            if (lane.from > lane.to) continue;  // each road piece once
-            const Vector3& a = roads.nodes[static_cast<size_t>(lane.from)].position;
-            const Vector3& b = roads.nodes[static_cast<size_t>(lane.to)].position;
-            if (std::fabs(a.x - p.x) > 60 || std::fabs(a.z - p.z) > 60) continue;
-            Vector3 n;
-            if (const float d = SegmentDistance(p, a, b, n); d < best) {
-                best = d;
-                bestAt = n;
-            }
-        }
-        bestAt.y = p.y;
-        p = bestAt;
-    }
-}
-
 // The nearest road centre line point to p within `reach`, and the way that piece of road runs.
 bool NearestCentre(const RoadNetwork& roads, const Vector3& p, float reach, Vector3& at, Vector3& dir) {
     float best = reach;
@@ -95,17 +69,26 @@ bool NearestCentre(const RoadNetwork& roads, const Vector3& p, float reach, Vect
         if (const float d = SegmentDistance(p, a, b, n); d < best) {
             best = d;
             at = n;
-            dir = FlatUnit(b - a);
+            dir = FlatDir(b - a);
             found = true;
         }
     }
     return found;
 }
 
+// Moves each point of the line onto the nearest road centre line close by: a gate that spans the
+// whole road is taken down the middle, and the road's own bends are followed between the gates.
+void OntoCentreLines(std::vector<Vector3>& line, const RoadNetwork& roads, float reach) {
+    for (size_t i = 1; i + 1 < line.size(); ++i) {
+        Vector3 at, dir;
+        if (NearestCentre(roads, line[i], reach, at, dir)) line[i] = Vector3{at.x, line[i].y, at.z};
+    }
+}
+
 // Pushes the line sideways off the cones it passes too close to.
 void AroundCones(std::vector<Vector3>& line, const std::vector<Vector3>& cones, float clearance) {
     for (size_t i = 1; i < line.size(); ++i) {
-        const Vector3 along = FlatUnit(line[i] - line[i - 1]);
+        const Vector3 along = FlatDir(line[i] - line[i - 1]);
         const Vector3 right{along.z, 0, -along.x};
         for (const Vector3& c : cones) {
             const Vector3 to = line[i] - c;
@@ -122,7 +105,7 @@ void AroundCones(std::vector<Vector3>& line, const std::vector<Vector3>& cones, 
 void DropKinks(std::vector<Vector3>& line) {
     for (size_t i = 1; i + 1 < line.size();) {
         const Vector3 a = line[i] - line[i - 1], b = line[i + 1] - line[i];
-        const bool back = FlatDot(FlatUnit(a), FlatUnit(b)) < -0.2f;
+        const bool back = FlatDot(FlatDir(a), FlatDir(b)) < -0.2f;
         const bool tiny = Flat(line[i], line[i - 1]) < 0.5f;
         if ((back && std::min(Flat(line[i], line[i - 1]), Flat(line[i + 1], line[i])) < 12.0f) || tiny)
             line.erase(line.begin() + static_cast<long>(i));
@@ -167,7 +150,7 @@ void AroundCars(std::vector<Vector3>& path, const std::vector<Vector3>& cars, fl
             if (const float d = Flat(path[i], c); d < bestD) bestD = d, best = i;
         if (bestD >= clearance || along[best] < 4.0f) continue;
         const size_t j = std::min(best + 1, path.size() - 1), h = j > 0 ? j - 1 : 0;
-        const Vector3 dir = FlatUnit(path[j] - path[h]);
+        const Vector3 dir = FlatDir(path[j] - path[h]);
         const Vector3 right{dir.z, 0, -dir.x};
         const float side = FlatDot(c - path[best], right);
         const float push = clearance - std::fabs(side);
@@ -306,12 +289,12 @@ private:
         std::vector<Vector3> facing;
         for (CheckWarn* g = lit; g; g = g->nextCheck.get()) {
             points.push_back(g->transform()->position());
-            facing.push_back(FlatUnit(g->transform()->forward()));
+            facing.push_back(FlatDir(g->transform()->forward()));
             if (points.size() > 64) break;
         }
         if (finish && course != Course::Race) {
             points.push_back(finish->transform().position());
-            facing.push_back(facing.empty() ? FlatUnit(s.car.forward) : facing.back());
+            facing.push_back(facing.empty() ? FlatDir(s.car.forward) : facing.back());
         }
 
         if (Log::Enabled(LogLevel::Debug)) {
@@ -329,7 +312,7 @@ private:
         if (course == Course::Race) {
             // Round the town on the roads from gate to gate. A gate spans its road, so the lane
             // itself goes through it: the gate's centre would only put a kink in the line.
-            Vector3 from = s.car.position, heading = FlatUnit(s.car.forward);
+            Vector3 from = s.car.position, heading = FlatDir(s.car.forward);
             line_.push_back(from);
             if (s.missionTime < 1.0f) {
                 // Off the grid straight ahead, between the cars beside and in front.
@@ -348,7 +331,7 @@ private:
             }
             DropKinks(line_);
             line_ = Smoothed(line_, 5.0f, 4);
-            if (line_.size() >= 2) line_.push_back(line_.back() + FlatUnit(line_.back() - line_[line_.size() - 2]) * 40.0f);
+            if (line_.size() >= 2) line_.push_back(line_.back() + FlatDir(line_.back() - line_[line_.size() - 2]) * 40.0f);
             style_ = DriveStyle{};
             style_.maxSpeed = maxSpeed_;
             style_.cornerGrip = 7.0f;
@@ -357,7 +340,7 @@ private:
             return;
         }
 
-        std::vector<Knot> knots{{s.car.position, FlatUnit(s.car.forward)}};
+        std::vector<Knot> knots{{s.car.position, FlatDir(s.car.forward)}};
         Vector3 road, roadDir;
         if ((course == Course::Border || course == Course::HighSpeed) && !points.empty() &&
             NearestCentre(s.roads, s.car.position, 60.0f, road, roadDir) && Flat(road, s.car.position) > 5.0f) {
@@ -378,7 +361,7 @@ private:
         if (course == Course::Border || course == Course::HighSpeed) OntoCentreLines(line_, s.roads, 8.0f);
         if (!cones.empty()) AroundCones(line_, cones, 2.2f);
         // On past the finish so the car does not stop short of its trigger.
-        if (line_.size() >= 2) line_.push_back(line_.back() + FlatUnit(line_.back() - line_[line_.size() - 2]) * 20.0f);
+        if (line_.size() >= 2) line_.push_back(line_.back() + FlatDir(line_.back() - line_[line_.size() - 2]) * 20.0f);
 
         style_ = DriveStyle{};
         style_.maxSpeed = course == Course::HighSpeed ? 64.0f : maxSpeed_;
