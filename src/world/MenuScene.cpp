@@ -57,7 +57,8 @@ void BuildMenuScene() {
     cam->clearFlags = CameraClearFlags::SolidColor;
     cam->backgroundColor = {0.1f, 0.16f, 0.26f, 1};
     camObj->transform().setPosition({-4.2f, 2.2f, -5.6f});
-    camObj->transform().LookAt({-1.2f, 0.6f, 0});
+    // Aimed to the right of the plinth so the car stands in the free left part of the screen, clear of the buttons.
+    camObj->transform().LookAt({1.75f, 0.7f, -0.95f});
     camObj->AddComponent<AudioListenerAnchor>();
 
     // The showcase: a turning plinth with the selected car on it.

@@ -41,7 +41,12 @@ void MapGui::Start() {
     playerPosition = MissionCar::Object();
     CollectMarkers(allLevelPositions);
     if (GameObject* m = GameObject::Find("Missions")) manageMission = m->GetComponent<ManageMission>();
-    if (!started_) StartMe();
+    if (!started_) {
+        StartMe();
+        // A map woken late (its object shown only with the driving controls) must not undo a
+        // running mission's switching it off.
+        if (Config::MissionStep == Config::mstepInGame || Config::MissionStep == Config::mstepEnd) isActive = false;
+    }
 }
 
 void MapGui::StartMe() {

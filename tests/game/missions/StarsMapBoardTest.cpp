@@ -167,6 +167,21 @@ TEST_F(Minimap, NothingDrawnDuringAMission) {
     EXPECT_TRUE(map->isActive);
 }
 
+// A map that wakes after a mission has switched the minimap off (the autopilot can start one in the
+// world's first frames) stays off until the mission is cleared; one that wakes in free roam shows.
+TEST_F(Minimap, WakingDuringAMissionKeepsItOff) {
+    for (const int step : {Config::mstepInGame, Config::mstepEnd, Config::mstepNone}) {
+        Config::MissionStep = step;
+        GameObject* late = GameObject::Create("LateMap");
+        auto* map = late->AddComponent<MapGui>();
+        map->txtMap = flow.mapButton->GetComponent<MapGui>()->txtMap;
+        Frame();
+        EXPECT_EQ(map->isActive, step == Config::mstepNone) << "mission step " << step;
+        Destroy(late);
+        Frame();
+    }
+}
+
 using Dashboard = MissionScene;
 
 TEST_F(Dashboard, TwentyUnitsASecondEmptyTheTankInAbout250Seconds) {
