@@ -110,9 +110,6 @@ void BuildGarageScene() {
     // The stage: a dark floor and a raised turntable the cars stand on.
     Part("Floor", nullptr, {40, 0.1f, 40}, {0, -0.05f, 0}, {0.12f, 0.13f, 0.15f, 1});
     Part("Turntable", nullptr, {7, 0.2f, 7}, {0, 0.1f, 0}, {0.35f, 0.36f, 0.4f, 1});
-    // The star balance stands outside the camera's orbit, so the orbit never passes through it.
-    GameObject* sign = Part("StarSign", nullptr, {4, 1, 0.1f}, {0, 2.6f, -7.5f}, {0.05f, 0.05f, 0.08f, 1});
-
     GameObject* camObj = GameObject::Create("Main Camera");
     camObj->setTag("MainCamera");
     auto* cam = camObj->AddComponent<Camera>();
@@ -132,11 +129,21 @@ void BuildGarageScene() {
         garage->allCars.push_back(car);
     }
 
-    for (const Vector3 at : {Vector3{0, 2.6f, -7.6f}, Vector3{0, 2.6f, -7.4f}}) {
+    // The star balance on four signs around the stage, well outside the camera's orbit and high
+    // enough to show above the car, so whichever way the camera turns one of them stands behind it.
+    for (int k = 0; k < 4; ++k) {
+        const float yaw = 90.0f * static_cast<float>(k);
+        const Quaternion facing = Quaternion::Euler(0, yaw, 0);
+        GameObject* sign = Part("StarSign", nullptr, {4.6f, 1.1f, 0.1f}, facing * Vector3{0, 0, 11} + Vector3{0, 3, 0},
+                                {0.05f, 0.05f, 0.08f, 1});
+        sign->transform().setRotation(facing);
         GameObject* t = GameObject::Create("StarBalance", sign);
-        t->transform().setPosition(at);
+        // On the face towards the stage, reading the right way round from there.
+        t->transform().setLocalPosition({0, 0, -0.06f});
         auto* text = t->AddComponent<TextMesh>();
         text->color = {1, 0.85f, 0.2f, 1};
+        text->characterSize = 0.013f;
+        text->billboard = false;
         garage->txtStars.push_back(text);
     }
 
