@@ -13,6 +13,14 @@ namespace rc {
 
 void StartMission::Awake() {
     if (Transform* parent = transform()->parent()) manageMission = parent->gameObject()->GetComponent<ManageMission>();
+    Number();
+}
+
+// Markers built in the same scene as the start-up object wake before it has read the catalogue, so
+// the number is taken again once every object of the scene is awake.
+void StartMission::Start() { Number(); }
+
+void StartMission::Number() {
     nbMission = Utils::MissionGetPosFromId(ID) + 1;
     Text = "Mission " + std::to_string(nbMission);
 }

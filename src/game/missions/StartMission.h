@@ -36,6 +36,7 @@ public:
     int nbMission = 0;
 
     void Awake() override;
+    void Start() override;
     void OnEnable() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
@@ -45,6 +46,9 @@ public:
     void ShowStars(int stars);
     bool Emitting() const;
     void SetEmitting(bool on);
+
+private:
+    void Number();
 };
 
 }  // namespace rc

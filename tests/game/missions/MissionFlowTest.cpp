@@ -8,6 +8,11 @@ namespace {
 
 using MissionFlow = MissionScene;
 
+// Reads the catalogue when it wakes, as the start-up object does after the scene's markers.
+struct CatalogueReader : Component {
+    void Awake() override { InitMissions::setAllMissions(); }
+};
+
 TEST_F(MissionFlow, StartsInFreeRoamAtTheNearestMarker) {
     EXPECT_EQ(Config::Step, Config::stepInGameButNotReady);
     EXPECT_EQ(Config::MissionStep, Config::mstepNone);
@@ -15,6 +20,22 @@ TEST_F(MissionFlow, StartsInFreeRoamAtTheNearestMarker) {
     EXPECT_EQ(car->transform().position(), m1->ReSpawn->transform().position());
     EXPECT_EQ(m1->Text, "Mission 1");
     EXPECT_EQ(m3->nbMission, 3);
+}
+
+// A world opened straight away builds its markers before the start-up object reads the catalogue:
+// each marker still ends up with its own number, not the first one's.
+TEST(MissionMarkers, NumberedAfterACatalogueReadLaterInTheSameScene) {
+    ResetGame();
+    Config::AllMissions.clear();
+    Runtime rt;
+    rt.BeginBatch();
+    GameObject* missions = GameObject::Create("Missions");
+    StartMission* sixth = AddMissionMarker(missions, 6, Vector3{0, 0, 0});
+    GameObject::Create("CatalogueReader")->AddComponent<CatalogueReader>();
+    rt.EndBatch();
+    rt.Frame(kFrame);
+    EXPECT_EQ(sixth->nbMission, 6);
+    EXPECT_EQ(sixth->Text, "Mission 6");
 }
 
 TEST_F(MissionFlow, MarkerOpensTheLoadingDialogAndGoStartsTheMission) {
