@@ -204,7 +204,16 @@ TEST_F(Screens, WinDialogIsDrawn) {
         manager->DirectWin = true;
         manager->TestMission = markers.front();
     };
+    // The first win brings up a full-screen house advert (the game is offline here), which lies over
+    // everything the game draws, the dialog included: its picture, not the dialog's dark glass.
     if (!Shoot("FreeFlight", "8", "", img, dump, "1280x720", winAtOnce)) GTEST_SKIP() << "no window or OpenGL here";
+    EXPECT_EQ(dump["config"]["Step"], Config::stepWinMission);
+    EXPECT_GT(Measure(img, 150, 90, 1050, 630).mean, Measure(img, 0, 0, 140, 40).mean) << "the advert covers the dialog";
+
+    // Closed with its X (top right), it leaves the dialog.
+    const std::string closeAdvert = R"([{"at":7,"mouse":{"button":0,"down":true,"x":1236,"y":676}},)"
+                                    R"({"at":7.1,"mouse":{"button":0,"down":false,"x":1236,"y":676}}])";
+    ASSERT_TRUE(Shoot("FreeFlight", "8", closeAdvert, img, dump, "1280x720", winAtOnce));
     EXPECT_EQ(dump["config"]["Step"], Config::stepWinMission);
     const std::string ui = dump["ui"].dump();
     EXPECT_NE(ui.find("Continue"), std::string::npos) << ui;

@@ -46,6 +46,8 @@ public:
     static Color backgroundColor;          // tint of style backgrounds (on top of color)
     static Matrix4x4 matrix;               // applied to everything drawn; save and restore it by value
     static int depth;                      // lower depth draws on top of higher depth
+    // Commands at this depth or lower draw over the retained interface too (full-screen adverts).
+    static constexpr int kOverCanvasesDepth = -1000;
     static bool enabled;                   // when false, buttons draw but do not react
     static std::shared_ptr<GUISkin> skin;  // none: the built-in skin
 

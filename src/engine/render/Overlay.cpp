@@ -117,8 +117,9 @@ void OverlayBuilder::AddText(const Font& font, std::string_view text, int pixelS
     });
 }
 
-void OverlayBuilder::AddDrawList(const DrawList& list) {
+void OverlayBuilder::AddDrawList(const DrawList& list, int minDepth, int maxDepth) {
     for (const GUICommand& c : list.commands()) {
+        if (c.depth < minDepth || c.depth > maxDepth) continue;
         const Matrix4x4* m = IsIdentity(c.matrix) ? nullptr : &c.matrix;
         if (c.texture) {
             if (c.kind == GUICommandKind::Texture || c.kind == GUICommandKind::TextureUV)
@@ -150,6 +151,10 @@ void OverlayBuilder::AddCanvas(const ui::Canvas& canvas) {
     const float scale = canvas.ScaleFactor();
     auto visit = [&](auto& self, const GameObject& obj) -> void {
         if (!obj.activeInHierarchy()) return;
+        // A button held down shows it: its own pictures draw darker until it is let go.
+        bool held = false;
+        for (const auto& comp : obj.components())
+            if (auto* s = dynamic_cast<const ui::Selectable*>(comp.get())) held = held || s->held;
         for (const auto& comp : obj.components()) {
             auto* e = dynamic_cast<const ui::Element*>(comp.get());
             if (!e || !e->isActiveAndEnabled()) continue;
@@ -161,7 +166,9 @@ void OverlayBuilder::AddCanvas(const ui::Canvas& canvas) {
                     rect.width *= f;
                     uv.width *= f;
                 }
-                AddRect(rect, uv, img->color, img->sprite ? &img->sprite : nullptr, true);
+                Color tint = img->color;
+                if (held) tint = Color{tint.r * 0.7f, tint.g * 0.7f, tint.b * 0.7f, tint.a};
+                AddRect(rect, uv, tint, img->sprite ? &img->sprite : nullptr, true);
             } else if (auto* text = dynamic_cast<const ui::Text*>(e)) {
                 if (auto font = Font::Default(FontStyle::Normal)) {
                     const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale)));

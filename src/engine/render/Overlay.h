@@ -1,6 +1,7 @@
 // Turns the GUI draw list and the retained interface into batched screen-space quads.
 #pragma once
 
+#include <climits>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,9 @@ class OverlayBuilder {
 public:
     void Clear(Vector2 screenSize);
 
-    // Every command of a GUI pass, in the list's order (already sorted by depth).
-    void AddDrawList(const DrawList& list);
+    // The commands of a GUI pass whose depth lies in [minDepth, maxDepth], in the list's order
+    // (already sorted by depth).
+    void AddDrawList(const DrawList& list, int minDepth = INT_MIN, int maxDepth = INT_MAX);
     // Every visible canvas of the current runtime, in increasing sortingOrder, elements in tree order.
     void AddCanvases();
 

@@ -1,6 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/core/Application.h"
@@ -133,8 +134,9 @@ void RenderSystem::EndGUI() {
 void RenderSystem::DrawOverlay(const DrawList* gui) {
     BeginBackendFrame();
     overlay_.Clear({static_cast<float>(Screen::width), static_cast<float>(Screen::height)});
-    if (gui) overlay_.AddDrawList(*gui);
+    if (gui) overlay_.AddDrawList(*gui, GUI::kOverCanvasesDepth + 1);
     if (drawCanvases) overlay_.AddCanvases();
+    if (gui) overlay_.AddDrawList(*gui, INT_MIN, GUI::kOverCanvasesDepth);
     const auto batches = overlay_.batches();
     stats_.overlayDrawCalls = static_cast<int>(batches.size());
     stats_.overlayQuads = static_cast<int>(overlay_.quads().size() / 4);

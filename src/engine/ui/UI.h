@@ -80,6 +80,8 @@ public:
 class Selectable : public Element {
 public:
     bool interactable = true;
+    // A finger or the mouse is down on it now (kept by the input system); drawn darker.
+    bool held = false;
 };
 
 class Button : public Selectable {

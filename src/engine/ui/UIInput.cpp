@@ -20,14 +20,26 @@ UIInputSystem::Press* UIInputSystem::Slot(int id, bool create) {
 void UIInputSystem::Down(int id, Vector2 p) {
     Selectable* hit = UISystem::HitTest(p);
     if (!hit) return;
-    if (Press* slot = Slot(id, true)) slot->target = Ref<Component>(hit);
+    if (Press* slot = Slot(id, true)) {
+        slot->target = Ref<Selectable>(hit);
+        hit->held = true;
+    }
+}
+
+void UIInputSystem::Release(Press& slot) {
+    Selectable* target = slot.target.get();
+    slot = Press{};
+    if (!target) return;
+    for (const Press& other : presses_)
+        if (other.target.get() == target) return;  // another finger still holds it
+    target->held = false;
 }
 
 void UIInputSystem::Up(int id, Vector2 p) {
     Press* slot = Slot(id, false);
     if (!slot) return;
-    Component* pressed = slot->target.get();
-    *slot = Press{};
+    Selectable* pressed = slot->target.get();
+    Release(*slot);
     Selectable* hit = UISystem::HitTest(p);
     if (hit && hit == pressed) UISystem::Activate(*hit, p);
 }
@@ -43,7 +55,7 @@ void UIInputSystem::BeginFrame(float) {
         if (t.phase == TouchPhase::Began) Down(t.fingerId, p);
         if (t.phase == TouchPhase::Ended) Up(t.fingerId, p);
         if (t.phase == TouchPhase::Canceled)
-            if (Press* slot = Slot(t.fingerId, false)) *slot = Press{};
+            if (Press* slot = Slot(t.fingerId, false)) Release(*slot);
     }
 }
 

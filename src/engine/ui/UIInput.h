@@ -19,11 +19,12 @@ private:
     static constexpr int kPointers = 11;  // the mouse and ten fingers
     struct Press {
         int id = -2;  // -1 the mouse, >= 0 a finger; -2 free
-        Ref<Component> target;
+        Ref<Selectable> target;
     };
     Press* Slot(int id, bool create);
     void Down(int id, Vector2 p);
     void Up(int id, Vector2 p);
+    void Release(Press& slot);
     std::array<Press, kPointers> presses_{};
 };
 

@@ -50,11 +50,31 @@ ui::Text* AddText(const char* name, GameObject* parent, Rect rect, int size, std
     return t;
 }
 
-// A button with its caption as a child text.
-ui::Button* AddButton(const char* name, GameObject* parent, Rect rect, const char* caption) {
+constexpr Color kButtonFace{0.2f, 0.27f, 0.36f, 0.95f};
+constexpr Color kGoFace{0.1f, 0.45f, 0.15f, 0.95f};
+
+// A button: a face the size of its rectangle (darker while held) and its caption as a child text.
+ui::Button* AddButton(const char* name, GameObject* parent, Rect rect, const char* caption, Color face = kButtonFace) {
     ui::Button* b = Add<ui::Button>(name, parent, rect);
+    auto* image = b->gameObject()->AddComponent<ui::Image>();
+    image->rect = rect;
+    image->color = face;
     AddText((std::string(name) + "Text").c_str(), b->gameObject(), Rect{0, 0, rect.width, rect.height}, 20, caption);
     return b;
+}
+
+// A row of `count` small lit stars: how many a goal line of a dialog is worth.
+void StarRow(const char* name, GameObject* parent, float x, float y, int count, const TexturePtr& star) {
+    for (int i = 0; i < count; ++i) {
+        auto* img = Add<ui::Image>(name, parent, Rect{x + 24.0f * static_cast<float>(i), y, 22, 22});
+        img->sprite = star;
+    }
+}
+
+ui::Text* GoalLine(const char* name, GameObject* parent, Rect rect) {
+    ui::Text* t = AddText(name, parent, rect, 18);
+    t->alignment = ui::TextAnchor::MiddleLeft;
+    return t;
 }
 
 GameObject* Panel(const char* name, GameObject* parent, Rect rect) { return Add(name, parent, rect)->gameObject(); }
@@ -84,19 +104,26 @@ void BuildLoading(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp, 
     gui->NbMission = AddText("NbMission", mission, Rect{0, 10, 600, 30}, 22);
     gui->NameMission = AddText("NameMission", mission, Rect{0, 40, 600, 36}, 30);
     gui->Objective = AddText("Objective", mission, Rect{0, 80, 600, 26}, 20);
-    gui->Label1 = AddText("Label1", mission, Rect{0, 115, 600, 24}, 18);
-    gui->Label2 = AddText("Label2", mission, Rect{0, 140, 600, 24}, 18);
-    gui->Label3 = AddText("Label3", mission, Rect{0, 165, 600, 24}, 18);
-    gui->Star1 = Add<ui::Image>("LoadingStar1", mission, Rect{150, 200, 30, 30});
-    gui->Star2 = Add<ui::Image>("LoadingStar2", mission, Rect{185, 200, 30, 30});
-    gui->Star3 = Add<ui::Image>("LoadingStar3", mission, Rect{220, 200, 30, 30});
-    gui->goalScore3 = AddText("LoadingGoal3", mission, Rect{260, 200, 340, 30}, 18);
-    gui->goalScore2 = AddText("LoadingGoal2", mission, Rect{260, 235, 340, 30}, 18);
-    gui->goalScore1 = AddText("LoadingGoal1", mission, Rect{260, 270, 340, 30}, 18);
-    ui::Button* go = AddButton("BtGo", mission, Rect{225, 320, 150, 60}, "GO");
+    // Below the titles the left part is kept clear for the advert banner the dialog asks for (a
+    // medium rectangle centred at 31 % of the screen's width); the briefing and goals sit right.
+    gui->Label1 = AddText("Label1", mission, Rect{270, 118, 320, 24}, 18);
+    gui->Label2 = AddText("Label2", mission, Rect{270, 143, 320, 24}, 18);
+    gui->Label3 = AddText("Label3", mission, Rect{270, 168, 320, 24}, 18);
+    StarRow("LoadingGoal3Stars", mission, 272, 209, 3, sp.starOn);
+    StarRow("LoadingGoal2Stars", mission, 284, 244, 2, sp.starOn);
+    StarRow("LoadingGoal1Stars", mission, 296, 279, 1, sp.starOn);
+    gui->goalScore3 = GoalLine("LoadingGoal3", mission, Rect{350, 205, 245, 30});
+    gui->goalScore2 = GoalLine("LoadingGoal2", mission, Rect{350, 240, 245, 30});
+    gui->goalScore1 = GoalLine("LoadingGoal1", mission, Rect{350, 275, 245, 30});
+    // The stars this mission has earned so far, under the banner.
+    AddText("LoadingBest", mission, Rect{20, 318, 220, 22}, 16, "Your best");
+    gui->Star1 = Add<ui::Image>("LoadingStar1", mission, Rect{80, 342, 30, 30});
+    gui->Star2 = Add<ui::Image>("LoadingStar2", mission, Rect{115, 342, 30, 30});
+    gui->Star3 = Add<ui::Image>("LoadingStar3", mission, Rect{150, 342, 30, 30});
+    ui::Button* go = AddButton("BtGo", mission, Rect{355, 322, 150, 60}, "GO", kGoFace);
     go->onClick.AddListener([manager] { manager->onClickLaunchMission(); });
     gui->BtGo = go->gameObject();
-    GameObject* loading = Panel("BtLoading", mission, Rect{225, 320, 150, 60});
+    GameObject* loading = Panel("BtLoading", mission, Rect{355, 322, 150, 60});
     gui->BtLoading = loading;
     gui->Loading = AddText("Loading", loading, Rect{0, 0, 150, 60}, 22, "LOADING");
 
@@ -112,7 +139,7 @@ void BuildLoading(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp, 
     fill->type = ui::Image::Type::Filled;
     fill->fillAmount = 0;
     gui->foregroundProgress = fill;
-    ui::Button* goFuel = AddButton("BtGoFUEL", refuel, Rect{225, 320, 150, 60}, "GO");
+    ui::Button* goFuel = AddButton("BtGoFUEL", refuel, Rect{225, 320, 150, 60}, "GO", kGoFace);
     goFuel->onClick.AddListener([manager] { manager->onClickLoadingRefuelEnd(); });
     gui->BtGoFUEL = goFuel->gameObject();
     GameObject* loadingFuel = Panel("BtLoadingFUEL", refuel, Rect{225, 320, 150, 60});
@@ -138,9 +165,12 @@ WinGui* BuildWin(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp) {
     gui->Star2 = Add<ui::Image>("WinStar2", panel, Rect{275, 20, 50, 50});
     gui->Star3 = Add<ui::Image>("WinStar3", panel, Rect{340, 20, 50, 50});
     gui->myScore = AddText("WinScore", panel, Rect{0, 85, 600, 34}, 26);
-    gui->goalScore3 = AddText("WinGoal3", panel, Rect{150, 130, 450, 30}, 18);
-    gui->goalScore2 = AddText("WinGoal2", panel, Rect{150, 165, 450, 30}, 18);
-    gui->goalScore1 = AddText("WinGoal1", panel, Rect{150, 200, 450, 30}, 18);
+    StarRow("WinGoal3Stars", panel, 130, 134, 3, sp.starOn);
+    StarRow("WinGoal2Stars", panel, 142, 169, 2, sp.starOn);
+    StarRow("WinGoal1Stars", panel, 154, 204, 1, sp.starOn);
+    gui->goalScore3 = GoalLine("WinGoal3", panel, Rect{210, 130, 380, 30});
+    gui->goalScore2 = GoalLine("WinGoal2", panel, Rect{210, 165, 380, 30});
+    gui->goalScore1 = GoalLine("WinGoal1", panel, Rect{210, 200, 380, 30});
     return gui;
 }
 
@@ -228,13 +258,13 @@ MissionFlowObjects BuildMissionFlow() {
     auto* pause = GameObject::Create("PauseBox")->AddComponent<PauseGui>();
     pause->popUpCanvas = popPanel;
     pause->myMissions = manager;
-    pause->ctrlGyro1 = Plain("ctrlGyro1", Color::white());
-    pause->ctrlGyro2 = Plain("ctrlGyro2", Color{0.4f, 0.4f, 0.4f, 1});
-    pause->ctrlButton1 = Plain("ctrlButton1", Color::white());
-    pause->ctrlButton2 = Plain("ctrlButton2", Color{0.4f, 0.4f, 0.4f, 1});
-    pause->ctrlWheel1 = Plain("ctrlWheel1", Color::white());
-    pause->ctrlWheel2 = Plain("ctrlWheel2", Color{0.4f, 0.4f, 0.4f, 1});
-    AddButton("BtResume", pausePanel, Rect{200, 20, 200, 50}, "Resume")->onClick.AddListener([pause] {
+    pause->ctrlGyro1 = Plain("ctrlGyro1", Color{0.9f, 0.55f, 0.12f, 1});
+    pause->ctrlGyro2 = Plain("ctrlGyro2", kButtonFace);
+    pause->ctrlButton1 = Plain("ctrlButton1", Color{0.9f, 0.55f, 0.12f, 1});
+    pause->ctrlButton2 = Plain("ctrlButton2", kButtonFace);
+    pause->ctrlWheel1 = Plain("ctrlWheel1", Color{0.9f, 0.55f, 0.12f, 1});
+    pause->ctrlWheel2 = Plain("ctrlWheel2", kButtonFace);
+    AddButton("BtResume", pausePanel, Rect{200, 20, 200, 50}, "Resume", kGoFace)->onClick.AddListener([pause] {
         pause->onClick_Resume();
     });
     ui::Button* respawn = AddButton("BtRespawn", pausePanel, Rect{200, 80, 200, 50}, "Respawn");
@@ -269,7 +299,7 @@ MissionFlowObjects BuildMissionFlow() {
 
     // Win and lost buttons call the manager.
     GameObject* winPanel = dialogs->WinUI.get();
-    AddButton("BtContinue", winPanel, Rect{330, 280, 200, 60}, "Continue")->onClick.AddListener([manager] {
+    AddButton("BtContinue", winPanel, Rect{330, 280, 200, 60}, "Continue", kGoFace)->onClick.AddListener([manager] {
         manager->onClickWinEndMission();
     });
     AddButton("BtRetry", winPanel, Rect{70, 280, 200, 60}, "Retry")->onClick.AddListener([manager] {

@@ -320,7 +320,7 @@ void AdNetwork::Pump() {
 void AdNetwork::DrawOverlay() {
     const auto& s = S();
     const int savedDepth = GUI::depth;
-    GUI::depth = -1000;
+    GUI::depth = GUI::kOverCanvasesDepth;  // native advert views lie over everything the game draws
     static const GUIStyle kHitArea;
     // Copies: a click handler may destroy adverts. Kept between frames so that drawing the
     // overlay allocates nothing once they have grown to the advert count.
