@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -107,6 +108,43 @@ TEST_F(OverlayTest, CanvasElementsScaleFromReferenceUnits) {
     ASSERT_EQ(overlay.quads().size(), 4u);
     // 1280 x 720 against 800 x 480: 1.5 pixels a unit; half filled.
     EXPECT_EQ(QuadBounds(overlay, 0, 1), (Rect{600, 360, 75, 75}));
+}
+
+// A button's face draws darker while a pointer holds it down; full-screen adverts (the lowest GUI
+// depths) draw after the canvases, everything else of the GUI pass before them.
+TEST_F(OverlayTest, HeldButtonsDarkenAndAdvertDepthsDrawOverCanvases) {
+    Runtime rt;
+    GameObject* root = rt.CreateObject("Canvas");
+    root->AddComponent<ui::Canvas>();
+    GameObject* bt = rt.CreateObject("BtGo", root);
+    auto* button = bt->AddComponent<ui::Button>();
+    auto* face = bt->AddComponent<ui::Image>();
+    face->rect = button->rect = {0, 0, 100, 50};
+    face->color = {0.5f, 0.5f, 0.5f, 1};
+    const Rect hud{0, 400, 10, 10}, advert{0, 600, 10, 10};
+    const auto white = std::make_shared<Texture2D>(2, 2, "white");
+    white->Fill(Color::white());
+    const int saved = GUI::depth;
+    GUI::DrawTexture(hud, white);
+    GUI::depth = GUI::kOverCanvasesDepth;
+    GUI::DrawTexture(advert, white);
+    GUI::depth = saved;
+    GUI::EndFrame();
+
+    const auto faceColour = [&](bool held) {
+        button->held = held;
+        overlay.Clear({1280, 720});
+        overlay.AddDrawList(GUI::LastFrame(), GUI::kOverCanvasesDepth + 1);
+        overlay.AddCanvases();
+        overlay.AddDrawList(GUI::LastFrame(), INT_MIN, GUI::kOverCanvasesDepth);
+        EXPECT_EQ(overlay.quads().size(), 12u);
+        EXPECT_EQ(QuadBounds(overlay, 0, 1).y, hud.y) << "the HUD under the canvases";
+        EXPECT_EQ(QuadBounds(overlay, 2, 1).y, advert.y) << "the advert over them";
+        return overlay.quads()[4].color;
+    };
+    const uint32_t up = faceColour(false), down = faceColour(true);
+    EXPECT_LT(down & 0xffu, up & 0xffu) << "darker while held";
+    EXPECT_EQ(down >> 24, up >> 24) << "as opaque";
 }
 
 }  // namespace

@@ -75,6 +75,20 @@ TEST_F(UIScene, ClickIsAPressAndReleaseOnTheSameButton) {
     EXPECT_EQ(clicks, 1) << "a press elsewhere does not click on release";
 }
 
+// A button shows as held while any pointer that went down on it stays down.
+TEST_F(UIScene, HeldWhileAPointerIsDownOnIt) {
+    Mouse(true, {300, 250});
+    EXPECT_TRUE(button->held);
+    Input::sink().TouchEvent(2, TouchPhase::Began, Vector2{320, 960 - 260});
+    runtime.Frame(1.0f / 30);
+    Mouse(false, {700, 700});
+    EXPECT_TRUE(button->held) << "the finger still holds it";
+    Input::sink().TouchEvent(2, TouchPhase::Canceled, Vector2{320, 960 - 260});
+    runtime.Frame(1.0f / 30);
+    EXPECT_FALSE(button->held);
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(UIScene, FingersClickToo) {
     Input::sink().TouchEvent(4, TouchPhase::Began, Vector2{300, 960 - 250});
     runtime.Frame(1.0f / 30);
