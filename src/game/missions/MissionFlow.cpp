@@ -71,6 +71,13 @@ void StarRow(const char* name, GameObject* parent, float x, float y, int count, 
     }
 }
 
+// The face of a control-scheme button, which the pause dialog paints with the chosen / not chosen picture.
+ui::Image* ControlFace(ui::Button* b) {
+    auto* face = b->gameObject()->GetComponent<ui::Image>();
+    face->color = Color::white();
+    return face;
+}
+
 ui::Text* GoalLine(const char* name, GameObject* parent, Rect rect) {
     ui::Text* t = AddText(name, parent, rect, 18);
     t->alignment = ui::TextAnchor::MiddleLeft;
@@ -279,13 +286,13 @@ MissionFlowObjects BuildMissionFlow() {
     pause->textControl = AddText("textControl", pausePanel, Rect{0, 260, 600, 26}, 18);
     ui::Button* gyro = AddButton("BtCtrlGyro", pausePanel, Rect{120, 290, 100, 50}, "Gyro");
     gyro->onClick.AddListener([pause] { pause->onClick_ControlGyro(); });
-    pause->imgCtrlGyro = gyro->gameObject()->AddComponent<ui::Image>();
+    pause->imgCtrlGyro = ControlFace(gyro);
     ui::Button* buttons = AddButton("BtCtrlButtons", pausePanel, Rect{250, 290, 100, 50}, "Buttons");
     buttons->onClick.AddListener([pause] { pause->onClick_ControlButton(); });
-    pause->imgCtrlButton = buttons->gameObject()->AddComponent<ui::Image>();
+    pause->imgCtrlButton = ControlFace(buttons);
     ui::Button* wheel = AddButton("BtCtrlWheel", pausePanel, Rect{380, 290, 100, 50}, "Wheel");
     wheel->onClick.AddListener([pause] { pause->onClick_ControlWheel(); });
-    pause->imgCtrlWheel = wheel->gameObject()->AddComponent<ui::Image>();
+    pause->imgCtrlWheel = ControlFace(wheel);
     pause->textQuality = AddText("textQuality", pausePanel, Rect{0, 345, 600, 24}, 18);
     ui::Slider* quality = Add<ui::Slider>("SliderQuality", pausePanel, Rect{150, 370, 300, 24});
     quality->onValueChanged.AddListener([pause](float) { pause->onClick_Quality(); });
@@ -331,7 +338,8 @@ MissionFlowObjects BuildMissionFlow() {
 
     out.toolBoard = GameObject::Create("ToolBoard");
     auto* board = out.toolBoard->AddComponent<ToolBoard>();
-    board->JaugeFuel = Plain("JaugeFuel", Color{0.9f, 0.9f, 0.9f, 1});
+    // A rim drawn in code with a clear inside: the fill drawn first shows through it.
+    board->JaugeFuel = PadArt::GaugeFrame(Color{0.9f, 0.9f, 0.9f, 1}, "JaugeFuel");
     board->JaugeFill = Plain("JaugeFillFuel", Color{0.1f, 0.8f, 0.2f, 1});
     board->SpeedTxt = Plain("SpeedTxt", Color{0, 0, 0, 0.5f});
     board->DistTxt = Plain("DistTxt", Color{0, 0, 0, 0.5f});

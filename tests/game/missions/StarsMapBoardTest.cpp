@@ -5,6 +5,7 @@
 
 #include "MissionScene.h"
 #include "game/missions/MapGui.h"
+#include "game/missions/MissionText.h"
 #include "game/missions/ToolBoard.h"
 
 namespace rc::test {
@@ -179,6 +180,21 @@ TEST_F(Minimap, WakingDuringAMissionKeepsItOff) {
         EXPECT_EQ(map->isActive, step == Config::mstepNone) << "mission step " << step;
         Destroy(late);
         Frame();
+    }
+}
+
+// The HUD's numbers: fixed decimals, and no minus sign on a value that shows as zero.
+TEST(HudNumbers, FixedDecimalsWithoutANegativeZero) {
+    struct Case {
+        float value;
+        int decimals;
+        const char* text;
+    } cases[] = {{-0.3f, 0, "0"}, {-0.04f, 1, "0.0"}, {-0.6f, 0, "-1"}, {2.34f, 1, "2.3"}, {0, 0, "0"}, {-12.5f, 1, "-12.5"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.value;
+        std::string appended = "v=";
+        AppendFixed(appended, c.value, c.decimals);
+        EXPECT_EQ(appended, std::string("v=") + c.text);
     }
 }
 

@@ -72,6 +72,7 @@ TEST_F(OVOHandlerTest, CanvasImageFillsInOnceAndCountsOneViewPerAdvert) {
     runtime->EndBatch();
     ASSERT_TRUE(handler->selfButton);
     EXPECT_EQ(image->sprite, nullptr);  // as authored until the image arrives
+    EXPECT_EQ(image->color.a, 0) << "an empty slot shows nothing, not a white box";
 
     handler->selfButton->Press();  // a tap before any advert does nothing
     EXPECT_TRUE(Application::openedURLs.empty());
@@ -79,6 +80,7 @@ TEST_F(OVOHandlerTest, CanvasImageFillsInOnceAndCountsOneViewPerAdvert) {
     ImagesArrive();
     ASSERT_TRUE(handler->isTextureAssigned);
     EXPECT_EQ(image->sprite, OVO_Manager::GetAdTexture(0, 1, 0));
+    EXPECT_EQ(image->color.a, 1);
     EXPECT_EQ(handler->activePackageName, "com.orvatune.b");
     OVO_Manager::OnOVOImageDownloaded.Invoke();
     EXPECT_EQ(Hits("OVO Views"), 1);

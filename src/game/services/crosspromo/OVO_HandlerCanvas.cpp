@@ -9,6 +9,9 @@ namespace rc {
 void OVO_HandlerCanvas::Awake() {
     selfImage = GetComponent<ui::Image>();
     if (!selfImage) return;
+    // Nothing shows in the slot until an advert's picture arrives (a bare image would be a white box).
+    shownColor_ = selfImage->color;
+    if (!isTextureAssigned) selfImage->color.a = 0;
     selfButton = gameObject()->AddComponent<ui::Button>();
     selfButton->rect = selfImage->rect;
     selfButton->onClick.AddListener([this] { OnMouseUp(); });
@@ -34,6 +37,7 @@ void OVO_HandlerCanvas::SetupAdvert() {
         // The whole picture, centred on the image.
         selfImage->sprite = texture;
         selfImage->uv = Rect{0, 0, 1, 1};
+        selfImage->color = shownColor_;
     }
     isTextureAssigned = true;
     OVO_Manager::OnImpression(activePackageName, adOffset != 0);

@@ -30,6 +30,7 @@ public:
     void OnMouseUp();
 
 private:
+    Color shownColor_ = Color::white();  // the image's tint once a picture is on it
     OVOEvent::Handle readyHandle_ = 0;
     OVOEvent::Handle forcedHandle_ = 0;
 };
