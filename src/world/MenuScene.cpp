@@ -146,7 +146,11 @@ void BuildMenuScene() {
 
     GameObject* pLoading = w::Panel("uiLoading", pages);
     menu->Loading = w::Label("LoadingText", pLoading, {200, 60, 400, 50}, "LOADING", 34);
-    w::Panel("LoadingBanner", pLoading, {250, 120, 300, 250}, {0, 0, 0, 0.4f});
+    // The advert banner the page asks for lands left of the middle; the right holds a hint.
+    w::Label("LoadingHint1", pLoading, {430, 190, 350, 30}, "Drive into a glowing marker", 20);
+    w::Label("LoadingHint2", pLoading, {430, 222, 350, 30}, "to start a mission.", 20);
+    w::Label("LoadingHint3", pLoading, {430, 270, 350, 30}, "Stars buy and paint cars", 20);
+    w::Label("LoadingHint4", pLoading, {430, 302, 350, 30}, "in the garage.", 20);
     GameObject* indicator = w::Panel("BtLoading", pLoading, {560, 400, 220, 56}, {0.2f, 0.2f, 0.2f, 0.8f});
     w::Label("BtLoadingText", indicator, {0, 0, 220, 56}, "Please wait", 20);
     menu->BtLoading = indicator;
