@@ -85,6 +85,30 @@ void AddSurface(MeshBuilder& col, const Road& road, size_t from, size_t to, floa
     }
 }
 
+// A raised sidewalk's outer edge slopes down into the ground beside it, so a car that left the
+// street can drive back up instead of meeting a wall as tall as its wheels.
+constexpr float kKerbSlope = 1.4f;  // metres out from the edge to where the slope meets the ground
+
+void AddKerbSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Strip& st, bool collider) {
+    const bool left = st.lo < 0;
+    const float edge = left ? st.lo : st.hi;
+    const float foot = left ? edge - kKerbSlope : edge + kKerbSlope;
+    const Vector3 top{0, st.lift, 0}, bottom{0, -(kRoadClearance + 0.05f), 0};
+    for (size_t i = from; i < to; ++i) {
+        RoadSample a = road.samples[i];
+        RoadSample b = road.samples[i + 1];
+        if (collider && i == 0) a.position = a.position - a.direction;
+        if (collider && i + 2 == road.samples.size()) b.position = b.position + b.direction;
+        const Vector3 ea = a.position + Right(a) * edge + top, eb = b.position + Right(b) * edge + top;
+        const Vector3 fa = a.position + Right(a) * foot + bottom, fb = b.position + Right(b) * foot + bottom;
+        const Color c = Shade(kSidewalk, 0.8f);
+        if (left)
+            m.Quad(fa, ea, fb, eb, c);
+        else
+            m.Quad(ea, fa, eb, fb, c);
+    }
+}
+
 // Deck edges, railings and piers along a run of bridge samples.
 void BuildBridge(const WorldMap& map, const Road& road, size_t from, size_t to, GameObject* parent, int index) {
     MeshBuilder deck, rail;
@@ -213,11 +237,15 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
                         else
                             vis.Quad(eb, ea, eb + up, ea + up, Shade(kSidewalk, 0.85f), -Right(a));
                     }
+                    AddKerbSlope(vis, road, from, to, st, false);
                 }
             }
             AddSurface(col, road, from, to, -road.halfWidth, road.halfWidth, 0);
             for (const Strip& st : strips)
-                if (st.lift > 0) AddSurface(col, road, from, to, st.lo, st.hi, st.lift);
+                if (st.lift > 0) {
+                    AddSurface(col, road, from, to, st.lo, st.hi, st.lift);
+                    AddKerbSlope(col, road, from, to, st, true);
+                }
             GameObject* chunk = MeshObject("Road " + road.name + " " + std::to_string(k), roads, vis.mesh);
             GameObject* surface = GameObject::Create("Road " + road.name + " " + std::to_string(k) + " surface", chunk);
             surface->setTag(kRoadTag);

@@ -285,5 +285,30 @@ TEST_F(FreeFlight, MinimapPictureLiesOverTheWorld) {
     EXPECT_LT(mirrored.r, 0.7f);
 }
 
+// Across every town street from its middle out to the block: no step a wheel cannot climb, so a car
+// that left the street drives back onto it (the sidewalks' outer kerbs slope into the grass).
+TEST_F(FreeFlight, StreetsCanBeClimbedBackOntoFromTheBlocks) {
+    int streets = 0;
+    for (const Road& r : WorldMap::Get().roads()) {
+        if (r.kind != RoadKind::Street) continue;
+        ++streets;
+        for (const float at : {0.3f, 0.5f}) {
+            const RoadSample s = r.At(r.length() * at);
+            for (const float side : {-1.0f, 1.0f}) {
+                const Vector3 out = Vector3{s.direction.z, 0, -s.direction.x} * side;
+                float last = s.position.y;
+                for (float d = 0.25f; d <= 25.0f; d += 0.25f) {
+                    bool hit = false;
+                    const float y = Down(s.position + out * d + Vector3{0, 2, 0}, &hit).point.y;
+                    ASSERT_TRUE(hit) << r.name << " " << d;
+                    EXPECT_LT(std::fabs(y - last), 0.2f) << r.name << " at " << at << ", " << d << " m out";
+                    last = y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(streets, 10);
+}
+
 }  // namespace
 }  // namespace rc::world
