@@ -1,6 +1,9 @@
 #include "packages/ads/AdNetwork.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Application.h"
@@ -8,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Settings.h"
+#include "engine/gui/Font.h"
 #include "engine/gui/GUI.h"
 #include "engine/net/Http.h"
 
@@ -48,12 +52,49 @@ HttpOptions Limits(std::size_t bytes) {
     return o;
 }
 
+// Text stamped into a picture with the bold face, centred in `area` and shrunk until it fits it.
+void Stamp(Texture2D& t, std::string_view text, int pixelSize, const Rect& area, const Color& colour) {
+    const auto font = Font::Default(FontStyle::Bold);
+    if (!font) return;  // no font on this machine: the picture stays plain
+    int px = pixelSize;
+    while (px > 6 && font->Measure(text, px).x > area.width) --px;
+    const GlyphAtlas& atlas = font->Atlas(px);
+    if (!atlas.texture) return;
+    const Texture2D& glyphs = *atlas.texture;
+    font->Layout(text, px, area, TextAnchor::MiddleCenter, false, [&](const LaidGlyph& g) {
+        const GlyphQuad& q = atlas.glyphs[static_cast<size_t>(g.glyph)];
+        const int x0 = static_cast<int>(std::lround(g.pen.x + q.offset.x));
+        const int y0 = static_cast<int>(std::lround(g.pen.y + q.offset.y));
+        for (int y = 0; y < static_cast<int>(q.pixelRect.height); ++y)
+            for (int x = 0; x < static_cast<int>(q.pixelRect.width); ++x) {
+                const float a = glyphs.GetPixel(static_cast<int>(q.pixelRect.x) + x, static_cast<int>(q.pixelRect.y) + y).a;
+                if (a <= 0) continue;
+                const Color under = t.GetPixel(x0 + x, y0 + y);
+                t.SetPixel(x0 + x, y0 + y, Color::Lerp(under, Color{colour.r, colour.g, colour.b, 1}, a * colour.a));
+            }
+    });
+}
+
+// The built-in creative shown when no advert server is set or reachable: the game's own name on
+// a dusk gradient with a road-coloured band asking for a rating (its link is the game's store page).
 TexturePtr HouseCreative(int w, int h, const std::string& name) {
-    auto t = std::make_shared<Texture2D>(w, h, name);
-    t->Fill(Color(0.08f, 0.32f, 0.55f, 1));
-    // A lighter band so that the rectangle reads as an advert, not a hole in the screen.
-    for (int y = h / 3; y < 2 * h / 3; ++y)
-        for (int x = 0; x < w; ++x) t->SetPixel(x, y, Color(0.95f, 0.62f, 0.1f, 1));
+    // Painted once a size: every later load of that size shows the same picture.
+    static std::map<std::pair<int, int>, TexturePtr> painted;
+    TexturePtr& t = painted[{w, h}];
+    if (t) return t;
+    t = std::make_shared<Texture2D>(w, h, name);
+    const Color top{0.06f, 0.12f, 0.28f, 1}, bottom{0.1f, 0.36f, 0.58f, 1}, band{0.95f, 0.62f, 0.1f, 1};
+    const int bandTop = h * 3 / 5, bandBottom = h * 5 / 6;
+    for (int y = 0; y < h; ++y) {
+        const Color c = y >= bandTop && y < bandBottom ? band : Color::Lerp(top, bottom, static_cast<float>(y) / static_cast<float>(h));
+        for (int x = 0; x < w; ++x) t->SetPixel(x, y, c);
+    }
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    Stamp(*t, "RIDGECRAWL RALLY", static_cast<int>(fh * 0.2f), Rect{fw * 0.05f, fh * 0.1f, fw * 0.9f, fh * 0.4f},
+          Color{1, 0.85f, 0.3f, 1});
+    Stamp(*t, "Rate us on the store", static_cast<int>(fh * 0.12f),
+          Rect{fw * 0.05f, static_cast<float>(bandTop), fw * 0.9f, static_cast<float>(bandBottom - bandTop)},
+          Color{0.1f, 0.08f, 0.05f, 1});
     return t;
 }
 
