@@ -63,11 +63,23 @@ ui::Button* AddButton(const char* name, GameObject* parent, Rect rect, const cha
     return b;
 }
 
-// A row of `count` small lit stars: how many a goal line of a dialog is worth.
-void StarRow(const char* name, GameObject* parent, float x, float y, int count, const TexturePtr& star) {
-    for (int i = 0; i < count; ++i) {
-        auto* img = Add<ui::Image>(name, parent, Rect{x + 24.0f * static_cast<float>(i), y, 22, 22});
-        img->sprite = star;
+// The three goal lines of a dialog, 3, 2 and 1 stars down, each behind a row of that many small lit
+// stars: the rows start at (x, y), their texts `textWidth` wide beside them.
+template <class Dialog>
+void GoalRows(Dialog& gui, const std::string& prefix, GameObject* parent, float x, float y, float textWidth,
+              const TexturePtr& star) {
+    Ref<ui::Text>* lines[] = {&gui.goalScore3, &gui.goalScore2, &gui.goalScore1};
+    for (int row = 0; row < 3; ++row) {
+        const int count = 3 - row;
+        const float top = y + 35.0f * static_cast<float>(row);
+        const std::string name = prefix + std::to_string(count);
+        for (int i = 0; i < count; ++i) {
+            const float left = x + 12.0f * static_cast<float>(row) + 24.0f * static_cast<float>(i);
+            Add<ui::Image>((name + "Stars").c_str(), parent, Rect{left, top + 4, 22, 22})->sprite = star;
+        }
+        ui::Text* t = AddText(name.c_str(), parent, Rect{x + 78, top, textWidth, 30}, 18);
+        t->alignment = ui::TextAnchor::MiddleLeft;
+        *lines[row] = t;
     }
 }
 
@@ -76,12 +88,6 @@ ui::Image* ControlFace(ui::Button* b) {
     auto* face = b->gameObject()->GetComponent<ui::Image>();
     face->color = Color::white();
     return face;
-}
-
-ui::Text* GoalLine(const char* name, GameObject* parent, Rect rect) {
-    ui::Text* t = AddText(name, parent, rect, 18);
-    t->alignment = ui::TextAnchor::MiddleLeft;
-    return t;
 }
 
 GameObject* Panel(const char* name, GameObject* parent, Rect rect) { return Add(name, parent, rect)->gameObject(); }
@@ -116,12 +122,7 @@ void BuildLoading(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp, 
     gui->Label1 = AddText("Label1", mission, Rect{270, 118, 320, 24}, 18);
     gui->Label2 = AddText("Label2", mission, Rect{270, 143, 320, 24}, 18);
     gui->Label3 = AddText("Label3", mission, Rect{270, 168, 320, 24}, 18);
-    StarRow("LoadingGoal3Stars", mission, 272, 209, 3, sp.starOn);
-    StarRow("LoadingGoal2Stars", mission, 284, 244, 2, sp.starOn);
-    StarRow("LoadingGoal1Stars", mission, 296, 279, 1, sp.starOn);
-    gui->goalScore3 = GoalLine("LoadingGoal3", mission, Rect{350, 205, 245, 30});
-    gui->goalScore2 = GoalLine("LoadingGoal2", mission, Rect{350, 240, 245, 30});
-    gui->goalScore1 = GoalLine("LoadingGoal1", mission, Rect{350, 275, 245, 30});
+    GoalRows(*gui, "LoadingGoal", mission, 272, 205, 245, sp.starOn);
     // The stars this mission has earned so far, under the banner.
     AddText("LoadingBest", mission, Rect{20, 318, 220, 22}, 16, "Your best");
     gui->Star1 = Add<ui::Image>("LoadingStar1", mission, Rect{80, 342, 30, 30});
@@ -172,12 +173,7 @@ WinGui* BuildWin(GameObject* canvas, ManageDialog& dialogs, const Sprites& sp) {
     gui->Star2 = Add<ui::Image>("WinStar2", panel, Rect{275, 20, 50, 50});
     gui->Star3 = Add<ui::Image>("WinStar3", panel, Rect{340, 20, 50, 50});
     gui->myScore = AddText("WinScore", panel, Rect{0, 85, 600, 34}, 26);
-    StarRow("WinGoal3Stars", panel, 130, 134, 3, sp.starOn);
-    StarRow("WinGoal2Stars", panel, 142, 169, 2, sp.starOn);
-    StarRow("WinGoal1Stars", panel, 154, 204, 1, sp.starOn);
-    gui->goalScore3 = GoalLine("WinGoal3", panel, Rect{210, 130, 380, 30});
-    gui->goalScore2 = GoalLine("WinGoal2", panel, Rect{210, 165, 380, 30});
-    gui->goalScore1 = GoalLine("WinGoal1", panel, Rect{210, 200, 380, 30});
+    GoalRows(*gui, "WinGoal", panel, 130, 130, 380, sp.starOn);
     return gui;
 }
 
