@@ -105,8 +105,12 @@ bool PassBeside(std::vector<Vector3>& path, const Vector3& car, const Vector3& p
         const Vector3 q = p + dir * kAlong[k] + away * (beside * kShare[k]);
         if ((q.x - car.x) * dir.x + (q.z - car.z) * dir.z >= 2.0f) out.push_back(q);
     }
-    for (size_t i = seg + 1; i < path.size(); ++i)
-        if (Flat(path[i], p) >= kSpan) out.push_back(path[i]);
+    // The path joins again beyond the way back in: a point of it just past the thing but short
+    // of that would be a hairpin at the end of the pass.
+    for (size_t i = seg + 1; i < path.size(); ++i) {
+        const float along = (path[i].x - p.x) * dir.x + (path[i].z - p.z) * dir.z;
+        if (Flat(path[i], p) >= kSpan && (along >= kSpan || Flat(path[i], p) >= 1.5f * kSpan)) out.push_back(path[i]);
+    }
     if (out.size() < 2) return false;
     path = std::move(out);
     return true;
@@ -205,8 +209,9 @@ public:
         const float gap = Flat(at, s.car.position);
         Aim aim;
         // Well ahead of it along its way: a point the roads can reach without cutting across.
-        aim.point = Vector3{at.x, s.car.position.y, at.z} +
-                    (heliSpeed > 0.5f ? velocity_ * (std::max(heliSpeed, 35.0f) / heliSpeed) : Vector3{});
+        // Its nose shows where it turns next well before its track does.
+        const Vector3 nose = FlatDir(heli->transform().forward());
+        aim.point = Vector3{at.x, s.car.position.y, at.z} + (heliSpeed > 0.5f ? nose * std::max(heliSpeed, 35.0f) : Vector3{});
         // While it lifts off behind the car, wait to see which way it goes rather than turn
         // round after it on the spot.
         const Vector3 to = aim.point - s.car.position;
