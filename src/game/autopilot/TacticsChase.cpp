@@ -211,12 +211,15 @@ public:
         // Well ahead of it along its way: a point the roads can reach without cutting across.
         // Its nose shows where it turns next well before its track does.
         const Vector3 nose = FlatDir(heli->transform().forward());
-        aim.point = Vector3{at.x, s.car.position.y, at.z} + (heliSpeed > 0.5f ? nose * std::max(heliSpeed, 35.0f) : Vector3{});
+        // Close by, a point just past it: a far one could lie down the road straight on while it
+        // turns into a side street overhead.
+        const float lead = std::clamp(gap, 8.0f, std::max(heliSpeed, 35.0f));
+        aim.point = Vector3{at.x, s.car.position.y, at.z} + (heliSpeed > 0.5f ? nose * lead : Vector3{});
         // While it lifts off behind the car, wait to see which way it goes rather than turn
         // round after it on the spot.
         const Vector3 to = aim.point - s.car.position;
         const bool ahead = to.x * s.car.forward.x + to.z * s.car.forward.z > 0;
-        if (!started_ && (heliSpeed < 8.0f || (!ahead && gap < 45.0f))) {
+        if (!started_ && (heliSpeed < 2.0f || (!ahead && gap < 45.0f))) {
             TraceOther(s, "copter", heli, ", waiting");
             return aim;
         }
