@@ -10,6 +10,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/ai/AICarController.h"
 #include "game/ai/ParcoursInit.h"
+#include "game/autopilot/TrafficWatch.h"
 #include "game/core/Config.h"
 #include "game/core/Layers.h"
 #include "game/core/OneMission.h"
@@ -143,6 +144,23 @@ void AroundObstacles(std::vector<Vector3>& path, const Vector3& car) {
     }
 }
 
+// The town cars about to cross the path ahead (not those driving along it, which are passed):
+// the speed that lets them through first.
+float CrossingCap(const CarView& car, const std::vector<Vector3>& path, float braking) {
+    std::vector<TrafficWatch::Other> crossing;
+    if (GameObject* ts = GameObject::Find("TrafficSpawner"))
+        if (TrafficSpawner* spawner = ts->GetComponent<TrafficSpawner>())
+            for (const Ref<TrafficCar>& c : spawner->cars()) {
+                if (!c || c->parked()) continue;
+                const Rigidbody* rb = c->body.get();
+                const Vector3 v = rb ? Vector3{rb->velocity().x, 0, rb->velocity().z} : Vector3{};
+                const float speed = v.magnitude();
+                if (speed < 2.0f || std::fabs(FlatDot(v, car.forward)) > 0.6f * speed) continue;
+                crossing.push_back({c->transform()->position(), v});
+            }
+    return crossing.empty() ? 1e9f : TrafficWatch::CapFor(car, path, crossing, braking);
+}
+
 Vector3 FlatVelocity(GameObject* go) {
     Vector3 v{};
     if (Rigidbody* rb = go->GetComponent<Rigidbody>()) v = rb->velocity();
@@ -262,6 +280,7 @@ public:
         aim.style.maxSpeed = std::clamp(heliSpeed + 0.4f * (gap - kGap), 8.0f, 45.0f);
         aim.style.keepEndSpeed = heliSpeed > 2.0f;
         aim.style.cornerGrip = 7.0f;
+        aim.style.speedCap = CrossingCap(s.car, aim.path, aim.style.braking);
         char extra[96] = "";
         if (FollowMeCopter* f = InMission<FollowMeCopter>())
             if (ParcoursInit* n = f->node()) {

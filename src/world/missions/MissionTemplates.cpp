@@ -609,8 +609,14 @@ GameObject* CopterChase(int id) {
     // The other way bends out to one side halfway.
     const Vector3 mid = Vector3::Lerp(st.position, land, 0.5f);
     Vector3 across = RightOf((land - st.position).normalized());
+    // To the side away from the town centre: out on the open roads, not through its crossings.
+    const Vector3 town{kCityCenter.x, mid.y, kCityCenter.z};
     Vector3 side = mid + across * 260.0f;
-    if (std::fabs(side.x) > kPlayHalf - 100 || std::fabs(side.z) > kPlayHalf - 100) side = mid - across * 260.0f;
+    const Vector3 other = mid - across * 260.0f;
+    const bool inside = std::fabs(other.x) <= kPlayHalf - 100 && std::fabs(other.z) <= kPlayHalf - 100;
+    if ((inside && Vector3::Distance(other, town) > Vector3::Distance(side, town)) ||
+        std::fabs(side.x) > kPlayHalf - 100 || std::fabs(side.z) > kPlayHalf - 100)
+        side = other;
     Route bend = RoadPath(st.position, st.heading, side);
     if (!bend.empty()) {
         const Route rest = RoadPath(bend.back().position, bend.back().direction, land);
