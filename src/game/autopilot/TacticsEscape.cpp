@@ -234,8 +234,9 @@ public:
             aim.style.turnRoundSpeed = 6.0f;
         }
         // Off the street the kerbs and the corners of the blocks catch the car, so it keeps to the
-        // streets until the car is close and straight ahead.
-        if (gap > 30.0f || ahead < 0.7f || !InSight(s.car.position, at)) {
+        // streets until the car is close and straight ahead along the same street.
+        if (gap > 30.0f || ahead < 0.7f || !InSight(s.car.position, at) ||
+            OffTheStreets(s.roads, s.car.position, aim.point)) {
             // The route is planned again every half second.
             if (s.missionTime - plannedAt_ > 0.5f || Flat(route_.empty() ? at : route_.back(), aim.point) > 15.0f) {
                 route_ = s.roads.Route(s.car.position, s.car.forward, aim.point);
