@@ -29,7 +29,7 @@ const MarkerDef kMarkers[20] = {
     {6, "Highway", -850, -900},      // the start of the long straight
     {7, "Highway", 960, -20},        // the hills east of town
     {8, "StreetNS3_3", 200, 260},    // by the shop, near 2
-    {9, "StreetEW6_5", 500, 560},    // below the helipad
+    {9, "StreetNS6_5", 560, 540},    // beside the helipad: the start faces the way the copter flies
     {10, "MountainPass", 230, 712},  // the foot of the hairpins
     {11, "StreetNS2_1", 80, 20},     // south-west downtown
     {12, "BossRoad", 748, -330},     // the boss's house, at the road's end: the start faces town

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "app/AutopilotFixture.h"
@@ -20,7 +21,12 @@ struct ChaseCase {
     // The number in the shown score ("Max Distance : 20.0 m", or the time left) lies in (low, high]:
     // a follow is lost past its distance limit, an arrest when its time runs out.
     float low, high;
+    // The fewest stars the win may show: the copter chase is rated by its largest gap alone,
+    // and a driver who keeps to the helicopter's streets stays within the two-star gap.
+    int minStars = 1;
 };
+
+void PrintTo(const ChaseCase& c, std::ostream* os) { *os << "mission " << c.id; }
 
 class AutopilotChase : public ::testing::TestWithParam<ChaseCase> {};
 
@@ -36,7 +42,7 @@ TEST_P(AutopilotChase, IsWonWithAStar) {
     const nlohmann::json r = test::PlayMission(dir, c.id);
     ASSERT_FALSE(r.is_null()) << "no report for mission " << c.id;
     EXPECT_EQ(r.value("result", ""), "won") << r.dump();
-    EXPECT_GE(r.value("stars", 0), 1) << r.dump();
+    EXPECT_GE(r.value("stars", 0), c.minStars) << r.dump();
     const std::string score = r.value("score", "");
     const float n = ScoreNumber(score);
     EXPECT_GT(n, c.low) << score;
@@ -47,7 +53,7 @@ TEST_P(AutopilotChase, IsWonWithAStar) {
 INSTANTIATE_TEST_SUITE_P(Missions, AutopilotChase,
                          ::testing::Values(ChaseCase{2, "FollowFreddy", 0, 46}, ChaseCase{8, "Robbery", 0, 160},
                                            ChaseCase{12, "EscortBoss", 0, 46}, ChaseCase{13, "TheftAuto", 0, 110},
-                                           ChaseCase{9, "CopterChase", 0, 80}),
+                                           ChaseCase{9, "CopterChase", 0, 50, 2}),
                          [](const ::testing::TestParamInfo<ChaseCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

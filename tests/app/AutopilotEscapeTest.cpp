@@ -18,6 +18,7 @@ struct EscapeCase {
     const char* scoreLabel;  // the win dialog's score line starts with it
     int bound;               // the number after the label is at least this...
     bool atMost;             // ...or at most, for the arrest percentage
+    int minStars = 1;
 };
 
 void PrintTo(const EscapeCase& c, std::ostream* os) { *os << "mission " << c.id; }
@@ -31,7 +32,7 @@ TEST_P(AutopilotEscape, WinsWithAStarAndAScore) {
     fs::remove_all(dir);
     ASSERT_FALSE(r.is_null()) << "no report entry";
     EXPECT_EQ(r.value("result", ""), "won");
-    EXPECT_GE(r.value("stars", 0), 1);
+    EXPECT_GE(r.value("stars", 0), c.minStars) << r.dump();
     const std::string score = r.value("score", "");
     ASSERT_EQ(score.rfind(c.scoreLabel, 0), 0u) << score;
     const int value = std::atoi(score.c_str() + std::string(c.scoreLabel).size());
@@ -42,11 +43,12 @@ TEST_P(AutopilotEscape, WinsWithAStarAndAScore) {
 }
 
 // A shake-off is won once the police is left behind; the arrest gauge must not have filled past
-// the two-star mark. The demolition is "won" when its time runs out whatever the count, so at
-// least one wreck must have been scored; the course needs one star to be worth more than a drive.
+// the two-star mark. The demolition is "won" when its time runs out whatever the count, so the
+// wrecks must reach the two-star count: a driver who keeps to the streets and is not wedged in
+// a building gets there. The course needs one star to be worth more than a drive.
 INSTANTIATE_TEST_SUITE_P(Missions, AutopilotEscape,
                          ::testing::Values(EscapeCase{5, "Arrest : ", 60, true},
-                                           EscapeCase{11, "Destroyed Cars : ", 1, false},
+                                           EscapeCase{11, "Destroyed Cars : ", 7, false, 2},
                                            EscapeCase{16, "Stars collected : ", 1, false},
                                            EscapeCase{17, "Arrest : ", 60, true}),
                          [](const auto& info) { return "Mission" + std::to_string(info.param.id); });

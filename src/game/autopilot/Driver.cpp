@@ -11,9 +11,8 @@ namespace {
 
 constexpr float kStuckTime = 1.6f;
 constexpr float kReverseTime = 1.4f;
-// A way on this far round (radians off the nose) is reached by backing round first, for at most
+// A way on far round (DriveStyle::turnRoundAngle) is reached by backing round first, for at most
 // this long.
-constexpr float kTurnRoundAngle = 2.1f;
 constexpr float kBackRoundTime = 2.4f;
 
 
@@ -142,13 +141,14 @@ DriveCommand Driver::Step(const CarView& car, const DriveStyle& style, float dt)
     {
         const Vector3 on = LookAhead(15.0f) - car.position;
         const float behind = std::atan2(FlatDot(on, right), FlatDot(on, fwd));
-        if (backRoundLeft_ <= 0 && std::fabs(speed) < 3.0f && std::fabs(behind) > kTurnRoundAngle) {
+        if (backRoundLeft_ <= 0 && std::fabs(speed) < style.turnRoundSpeed && std::fabs(behind) > style.turnRoundAngle) {
             backRoundLeft_ = kBackRoundTime;
             backRoundSide_ = behind > 0 ? 1.0f : -1.0f;
         }
         if (backRoundLeft_ > 0) {
             backRoundLeft_ -= dt;
-            if (std::fabs(behind) < 1.4f) backRoundLeft_ = 0;  // far enough round to drive on
+            // Far enough round to drive on.
+            if (std::fabs(behind) < std::min(1.4f, 0.7f * style.turnRoundAngle)) backRoundLeft_ = 0;
             if (backRoundLeft_ > 0) {
                 cmd.throttle = speed < -4.0f ? 0.0f : -1.0f;
                 cmd.steer = -backRoundSide_;

@@ -38,6 +38,10 @@ struct DriveStyle {
     // that is faster than `maxSpeed` (open roads); `maxSpeed` still rules the slower streets.
     float roadLimitScale = 0;
     float speedCap = 1e9f;  // m/s never to exceed, whatever the path allows (traffic ahead)
+    // Backing round starts when the way on is this far off the nose (radians) with the car
+    // slower than `turnRoundSpeed` (m/s); tight town streets want it sooner than open roads.
+    float turnRoundAngle = 2.1f;
+    float turnRoundSpeed = 3.0f;
 };
 
 class Driver {

@@ -10,6 +10,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/ai/AICarController.h"
 #include "game/ai/ParcoursInit.h"
+#include "game/autopilot/TrafficWatch.h"
 #include "game/core/Config.h"
 #include "game/core/Layers.h"
 #include "game/core/OneMission.h"
@@ -105,8 +106,12 @@ bool PassBeside(std::vector<Vector3>& path, const Vector3& car, const Vector3& p
         const Vector3 q = p + dir * kAlong[k] + away * (beside * kShare[k]);
         if ((q.x - car.x) * dir.x + (q.z - car.z) * dir.z >= 2.0f) out.push_back(q);
     }
-    for (size_t i = seg + 1; i < path.size(); ++i)
-        if (Flat(path[i], p) >= kSpan) out.push_back(path[i]);
+    // The path joins again beyond the way back in: a point of it just past the thing but short
+    // of that would be a hairpin at the end of the pass.
+    for (size_t i = seg + 1; i < path.size(); ++i) {
+        const float along = (path[i].x - p.x) * dir.x + (path[i].z - p.z) * dir.z;
+        if (Flat(path[i], p) >= kSpan && (along >= kSpan || Flat(path[i], p) >= 1.5f * kSpan)) out.push_back(path[i]);
+    }
     if (out.size() < 2) return false;
     path = std::move(out);
     return true;
@@ -137,6 +142,23 @@ void AroundObstacles(std::vector<Vector3>& path, const Vector3& car) {
         }
         run += len;
     }
+}
+
+// The town cars about to cross the path ahead (not those driving along it, which are passed):
+// the speed that lets them through first.
+float CrossingCap(const CarView& car, const std::vector<Vector3>& path, float braking) {
+    std::vector<TrafficWatch::Other> crossing;
+    if (GameObject* ts = GameObject::Find("TrafficSpawner"))
+        if (TrafficSpawner* spawner = ts->GetComponent<TrafficSpawner>())
+            for (const Ref<TrafficCar>& c : spawner->cars()) {
+                if (!c || c->parked()) continue;
+                const Rigidbody* rb = c->body.get();
+                const Vector3 v = rb ? Vector3{rb->velocity().x, 0, rb->velocity().z} : Vector3{};
+                const float speed = v.magnitude();
+                if (speed < 2.0f || std::fabs(FlatDot(v, car.forward)) > 0.6f * speed) continue;
+                crossing.push_back({c->transform()->position(), v});
+            }
+    return crossing.empty() ? 1e9f : TrafficWatch::CapFor(car, path, crossing, braking);
 }
 
 Vector3 FlatVelocity(GameObject* go) {
@@ -205,13 +227,17 @@ public:
         const float gap = Flat(at, s.car.position);
         Aim aim;
         // Well ahead of it along its way: a point the roads can reach without cutting across.
-        aim.point = Vector3{at.x, s.car.position.y, at.z} +
-                    (heliSpeed > 0.5f ? velocity_ * (std::max(heliSpeed, 35.0f) / heliSpeed) : Vector3{});
+        // Its nose shows where it turns next well before its track does.
+        const Vector3 nose = FlatDir(heli->transform().forward());
+        // Close by, a point just past it: a far one could lie down the road straight on while it
+        // turns into a side street overhead.
+        const float lead = std::clamp(gap, 8.0f, std::max(heliSpeed, 35.0f));
+        aim.point = Vector3{at.x, s.car.position.y, at.z} + (heliSpeed > 0.5f ? nose * lead : Vector3{});
         // While it lifts off behind the car, wait to see which way it goes rather than turn
         // round after it on the spot.
         const Vector3 to = aim.point - s.car.position;
         const bool ahead = to.x * s.car.forward.x + to.z * s.car.forward.z > 0;
-        if (!started_ && (heliSpeed < 8.0f || (!ahead && gap < 45.0f))) {
+        if (!started_ && (heliSpeed < 2.0f || (!ahead && gap < 45.0f))) {
             TraceOther(s, "copter", heli, ", waiting");
             return aim;
         }
@@ -254,6 +280,7 @@ public:
         aim.style.maxSpeed = std::clamp(heliSpeed + 0.4f * (gap - kGap), 8.0f, 45.0f);
         aim.style.keepEndSpeed = heliSpeed > 2.0f;
         aim.style.cornerGrip = 7.0f;
+        aim.style.speedCap = CrossingCap(s.car, aim.path, aim.style.braking);
         char extra[96] = "";
         if (FollowMeCopter* f = InMission<FollowMeCopter>())
             if (ParcoursInit* n = f->node()) {

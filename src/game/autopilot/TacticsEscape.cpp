@@ -226,9 +226,17 @@ public:
         aim.style.stuckSpeed = 2.5f;
         // Town crossings are tight: a turn taken too fast runs wide onto the pavement.
         aim.style.cornerGrip = 4.0f;
+        // A way on well round to the side is reached by backing round: at full lock forwards the
+        // car would run into the building on the corner. Only with room behind, though: backing
+        // blind into a wall wedges the car for good.
+        if (RoomBehind(s.car)) {
+            aim.style.turnRoundAngle = 1.5f;
+            aim.style.turnRoundSpeed = 6.0f;
+        }
         // Off the street the kerbs and the corners of the blocks catch the car, so it keeps to the
-        // streets until the car is close and straight ahead.
-        if (gap > 30.0f || ahead < 0.7f || !InSight(s.car.position, at)) {
+        // streets until the car is close and straight ahead along the same street.
+        if (gap > 30.0f || ahead < 0.7f || !InSight(s.car.position, at) ||
+            OffTheStreets(s.roads, s.car.position, aim.point)) {
             // The route is planned again every half second.
             if (s.missionTime - plannedAt_ > 0.5f || Flat(route_.empty() ? at : route_.back(), aim.point) > 15.0f) {
                 route_ = s.roads.Route(s.car.position, s.car.forward, aim.point);
@@ -237,11 +245,23 @@ public:
             }
             TrimPassed(route_, s.car.position);
             aim.path.push_back(s.car.position);
+            // The way on from a crossing the car has driven past lies round the block's corner:
+            // back by the middle of the crossing, not straight through the building on it.
+            if (route_.size() > 1 && OffTheStreets(s.roads, s.car.position, route_[1])) {
+                const int n = s.roads.Nearest(s.car.position);
+                if (n >= 0) aim.path.push_back(s.roads.nodes[static_cast<size_t>(n)].position);
+            }
             if (route_.size() > 1) aim.path.insert(aim.path.end(), route_.begin() + 1, route_.end() - 1);
             aim.path.push_back(aim.point);
         } else {
             route_.clear();
             aim.viaRoads = false;
+            // Straight at it, but not at full lock at speed: a car that turned off ahead of this
+            // one is followed round the corner, not chased wide over the kerb into the block.
+            const Vector3 dir = aim.point - s.car.position;
+            const float off = std::atan2(std::fabs(dir.x * s.car.forward.z - dir.z * s.car.forward.x),
+                                         dir.x * s.car.forward.x + dir.z * s.car.forward.z);
+            if (off > 0.35f) aim.style.maxSpeed = 10.0f;
         }
         return aim;
     }
@@ -269,6 +289,41 @@ private:
             return false;
         const TrafficCar* other = hit.transform ? hit.transform->gameObject()->GetComponent<TrafficCar>() : nullptr;
         return other && other != &car && other->isCrashed;
+    }
+
+    // Whether the straight line from a to b leaves the streets somewhere (cuts a block's corner):
+    // a point of it farther than a street's half width from every lane's centre line.
+    static bool OffTheStreets(const RoadNetwork& roads, const Vector3& a, const Vector3& b) {
+        constexpr float kHalfStreet = 7.0f;
+        const float len = Flat(a, b);
+        for (float d = 3.0f; d < len - 3.0f; d += 3.0f) {
+            const Vector3 p = a + (b - a) * (d / len);
+            bool near = false;
+            for (const RoadNetwork::Lane& l : roads.lanes) {
+                const Vector3 u = roads.nodes[static_cast<size_t>(l.from)].position,
+                              v = roads.nodes[static_cast<size_t>(l.to)].position;
+                const float uvx = v.x - u.x, uvz = v.z - u.z, len2 = uvx * uvx + uvz * uvz;
+                const float t = len2 > 1e-6f ? std::clamp(((p.x - u.x) * uvx + (p.z - u.z) * uvz) / len2, 0.0f, 1.0f) : 0.0f;
+                if (Flat(p, u + (v - u) * t) < kHalfStreet) {
+                    near = true;
+                    break;
+                }
+            }
+            if (!near) return true;
+        }
+        return false;
+    }
+
+    // No building within a few metres behind the car, straight back or to either side of that.
+    static bool RoomBehind(const CarView& car) {
+        constexpr int kBuildings = (1 << Layers::MediumScenery) | (1 << Layers::LargeScenery);
+        const Vector3 back = FlatDir(car.forward) * -1.0f, from = car.position + Vector3{0, 0.8f, 0};
+        for (float a : {-0.6f, 0.0f, 0.6f}) {
+            const Vector3 d{back.x * std::cos(a) - back.z * std::sin(a), 0, back.x * std::sin(a) + back.z * std::cos(a)};
+            RaycastHit hit;
+            if (Physics::Raycast(from, d, hit, 8.0f, kBuildings, QueryTriggerInteraction::Ignore)) return false;
+        }
+        return true;
     }
 
     // Whether a building stands between the car and the point.

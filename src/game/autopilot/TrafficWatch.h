@@ -27,10 +27,12 @@ public:
         return stillFor_ > after;
     }
     // Going round the car standing at `at`: at a crawl until past it, so that a touch does no harm.
+    // The time held up runs on: a pass tried again and again at a blocked crossing must not keep
+    // the car from driving on at a crawl in the end.
     void Passing(const Vector3& at) {
         passing_ = true;
         passed_ = at;
-        stillFor_ = heldFor_ = 0;
+        stillFor_ = 0;
     }
 
     // The same for given traffic (positions and velocities), without the waiting state.

@@ -533,6 +533,34 @@ GameObject* ObstacleCourse(int id) {
     return root;
 }
 
+// Points along a road at most `step` apart and on each of its bends: the straight line from one
+// to the next never strays more than `within` off the road, so a flight between them stays over
+// it instead of cutting across the blocks at a crossing.
+Route ByBends(const Route& road, float step, float within) {
+    const Route fine = Resample(road, 5);
+    if (fine.size() < 3) return fine;
+    Route out{fine.front()};
+    size_t from = 0;
+    while (from + 1 < fine.size()) {
+        size_t to = from + 1;
+        for (size_t j = from + 2; j < fine.size(); ++j) {
+            const Vector3 a = fine[from].position, b = fine[j].position;
+            if (std::hypot(b.x - a.x, b.z - a.z) > step) break;
+            bool straight = true;
+            for (size_t k = from + 1; k < j && straight; ++k) {
+                const Vector3 ab{b.x - a.x, 0, b.z - a.z}, ak{fine[k].position.x - a.x, 0, fine[k].position.z - a.z};
+                const float len = std::sqrt(ab.x * ab.x + ab.z * ab.z);
+                straight = len < 1e-3f || std::fabs(ab.x * ak.z - ab.z * ak.x) / len <= within;
+            }
+            if (!straight) break;
+            to = j;
+        }
+        out.push_back(fine[to]);
+        from = to;
+    }
+    return out;
+}
+
 GameObject* CopterChase(int id) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
@@ -572,18 +600,29 @@ GameObject* CopterChase(int id) {
     const Pad* yard = WorldMap::Get().FindPad("Factory");
     const Vector3 land = yard ? Vector3{yard->center.x - 15, yard->height, yard->center.y + 5} : Ground(800, -760);
     const Route road = RoadPath(st.position, st.heading, land);
-    const Route direct = Resample(road, 90);
+    // Each way is flown from just past the first leg's end (below), not back over the crossing.
+    const auto pastLift = [](const Route& way) {
+        const Route fine = Resample(way, 5);
+        return fine.empty() ? fine : ByBends(Route(fine.begin() + static_cast<std::ptrdiff_t>(PointAfter(fine, 45)), fine.end()), 90, 4);
+    };
+    const Route direct = pastLift(road);
     // The other way bends out to one side halfway.
     const Vector3 mid = Vector3::Lerp(st.position, land, 0.5f);
     Vector3 across = RightOf((land - st.position).normalized());
+    // To the side away from the town centre: out on the open roads, not through its crossings.
+    const Vector3 town{kCityCenter.x, mid.y, kCityCenter.z};
     Vector3 side = mid + across * 260.0f;
-    if (std::fabs(side.x) > kPlayHalf - 100 || std::fabs(side.z) > kPlayHalf - 100) side = mid - across * 260.0f;
+    const Vector3 other = mid - across * 260.0f;
+    const bool inside = std::fabs(other.x) <= kPlayHalf - 100 && std::fabs(other.z) <= kPlayHalf - 100;
+    if ((inside && Vector3::Distance(other, town) > Vector3::Distance(side, town)) ||
+        std::fabs(side.x) > kPlayHalf - 100 || std::fabs(side.z) > kPlayHalf - 100)
+        side = other;
     Route bend = RoadPath(st.position, st.heading, side);
     if (!bend.empty()) {
         const Route rest = RoadPath(bend.back().position, bend.back().direction, land);
         bend.insert(bend.end(), rest.begin(), rest.end());
     }
-    bend = Resample(bend, 90);
+    bend = pastLift(bend);
     auto node = [mission](const std::string& name, const Vector3& at, float reach) {
         GameObject* go = Empty(name, mission->transform().parent()->gameObject(), at);
         go->AddComponent<ParcoursInit>()->minDistanceOK = reach;
