@@ -210,9 +210,10 @@ TEST_F(Screens, WinDialogIsDrawn) {
     EXPECT_EQ(dump["config"]["Step"], Config::stepWinMission);
     EXPECT_GT(Measure(img, 150, 90, 1050, 630).mean, Measure(img, 0, 0, 140, 40).mean) << "the advert covers the dialog";
 
-    // Closed with its X (top right), it leaves the dialog.
-    const std::string closeAdvert = R"([{"at":7,"mouse":{"button":0,"down":true,"x":1236,"y":676}},)"
-                                    R"({"at":7.1,"mouse":{"button":0,"down":false,"x":1236,"y":676}}])";
+    // Closed with its X (top right), it leaves the dialog. The button is held for half a second so
+    // that press and release fall in different frames however slowly a loaded machine draws.
+    const std::string closeAdvert = R"([{"at":6.8,"mouse":{"button":0,"down":true,"x":1236,"y":676}},)"
+                                    R"({"at":7.3,"mouse":{"button":0,"down":false,"x":1236,"y":676}}])";
     ASSERT_TRUE(Shoot("FreeFlight", "8", closeAdvert, img, dump, "1280x720", winAtOnce));
     EXPECT_EQ(dump["config"]["Step"], Config::stepWinMission);
     const std::string ui = dump["ui"].dump();
