@@ -297,24 +297,36 @@ def play_one(args, rng, data_dir, kind, window):
 
 
 def calibrate(args, base):
-    """Plays the script once to its end after a first win: its wall time bounds the kill moments,
-    and it must still pick up its bonus stars (a world or car change can make the drive miss)."""
-    data = os.path.join(base, "calibrate")
-    shutil.rmtree(data, ignore_errors=True)
-    subprocess.run([args.game, "--headless", "--data-dir", data, "--mission", "1", "--report",
-                    os.path.join(base, "calibrate-report")], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True, timeout=120)
-    start = time.monotonic()
-    subprocess.run([args.game, "--headless", "--data-dir", data, "--script", args.play_script, "--seconds", "200"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
-    wall = time.monotonic() - start
-    prefs, _ = dump_prefs(args.game, data, os.path.join(base, "calibrate.json"))
-    picked = sum(1 for k, v in prefs.items() if k.startswith("star-") and v == 1)
-    print("the play script runs %.1f s of wall time and picks up %d bonus stars, buys %d cars"
-          % (wall, picked, sum(1 for k, v in prefs.items() if k.startswith("iap-") and v == 1)))
+    """Plays the script to its end after a first win, as many side by side as the trials run (so
+    under the same load): the slowest wall time bounds the kill moments, and each must still pick
+    up its bonus stars (a change to the world or the cars can make the drive miss them)."""
+    def one(lane, out):
+        data = os.path.join(base, "calibrate%d" % lane)
+        shutil.rmtree(data, ignore_errors=True)
+        subprocess.run([args.game, "--headless", "--data-dir", data, "--mission", "1", "--report",
+                        os.path.join(base, "calibrate-report%d" % lane)], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=120)
+        start = time.monotonic()
+        subprocess.run([args.game, "--headless", "--data-dir", data, "--script", args.play_script, "--seconds", "200"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
+        wall = time.monotonic() - start
+        prefs, _ = dump_prefs(args.game, data, os.path.join(base, "calibrate%d.json" % lane))
+        shutil.rmtree(data, ignore_errors=True)
+        out.append((wall, sum(1 for k, v in prefs.items() if k.startswith("star-") and v == 1),
+                    sum(1 for k, v in prefs.items() if k.startswith("iap-") and v == 1)))
+
+    runs = []
+    threads = [threading.Thread(target=one, args=(lane, runs)) for lane in range(max(1, min(args.jobs, args.trials)))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    wall = max(r[0] for r in runs)
+    picked = min(r[1] for r in runs)
+    print("the play script runs in %.1f s of wall time (slowest of %d side by side), picks up %d bonus stars "
+          "and buys %d car(s)" % (wall, len(runs), picked, min(r[2] for r in runs)))
     if picked == 0:
         print("warning: the play script picks up no bonus star; regenerate it with scripts/crash_trial_route.py")
-    shutil.rmtree(data, ignore_errors=True)
     return wall * 1.1
 
 
@@ -332,7 +344,16 @@ def play_lane(args, lane, trials, seed, results):
         # Stars show only once the first-run mission is won; the autopilot wins it first.
         kind = "script" if before.get("tutorial") == 0 and rng.random() < 0.6 else "autopilot"
         window = args.script_seconds if kind == "script" else args.play_seconds
-        poller, ended = play_one(args, rng, data_dir, kind, window)
+        # A run that ends before its kill is played again with a shorter reach, so every trial is a kill.
+        torn_seen, states = [], 0
+        for _ in range(4):
+            poller, ended = play_one(args, rng, data_dir, kind, window)
+            torn_seen += poller.torn
+            states += poller.states
+            if not ended:
+                break
+            window *= 0.7
+        poller.torn, poller.states = torn_seen, states
         try:
             after, log = dump_prefs(args.game, data_dir, dump)
         except (RuntimeError, ValueError, OSError, subprocess.TimeoutExpired) as e:
@@ -383,7 +404,7 @@ def play_trials(args, seed):
                 print("  " + p)
     print("crash trial (play): %d trials (%d scripted garage and bonus-star runs, %d autopilot runs), %d losses; "
           "kept across the kills: %d missions won, %d cars bought, %d bonus stars, %d runs with paint saved; "
-          "%d committed states read while playing, %d runs ended before their kill; seed %d"
+          "%d committed states read while playing, %d trials ended without a kill; seed %d"
           % (args.trials, kinds["script"], kinds["autopilot"], losses, kept[0], kept[1], kept[2], kept[3],
              states, ended, seed))
     return 1 if losses else 0
