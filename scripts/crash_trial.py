@@ -216,6 +216,12 @@ def torn(prefs):
                 problems.append("paint %s{r,g,b} holds %r" % (prefix, parts))
             elif prefix != "color-":
                 paints.append(parts)
+    first = prefs.get("secfirstlaunch")
+    if first is not None:
+        try:
+            float(first)
+        except (TypeError, ValueError):
+            problems.append("secfirstlaunch holds %r, not a time" % first)
     glob = [prefs.get("color-" + c) for c in "rgb"]
     if all(isinstance(p, float) for p in glob):
         if not any(near(glob, p) for p in paints + [d for _, _, d in LINEUP]):
@@ -337,12 +343,20 @@ def play_lane(args, lane, trials, seed, results):
     dump = os.path.join(base, "state.json")
     before = {}
     for n, trial in enumerate(trials):
-        if n % args.career == 0:  # a fresh install now and then, so there is always something to buy and pick up
+        fresh = n % args.career == 0
+        if fresh:  # a fresh install now and then, so there is always something to buy and pick up
             shutil.rmtree(data_dir, ignore_errors=True)
             os.makedirs(data_dir)
             before = {}
-        # Stars show only once the first-run mission is won; the autopilot wins it first.
-        kind = "script" if before.get("tutorial") == 0 and rng.random() < 0.6 else "autopilot"
+            if lane % 2 == 1:
+                # Every other lane starts its careers with the first-run mission won (bonus stars
+                # show only after it), so even a short trial plays the garage and the stars.
+                subprocess.run([args.game, "--headless", "--data-dir", data_dir, "--mission", "1", "--report",
+                                os.path.join(base, "report")], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, check=True, timeout=120)
+                before, _ = dump_prefs(args.game, data_dir, dump)
+        ready = before.get("tutorial") == 0
+        kind = "script" if ready and (fresh or rng.random() < 0.6) else "autopilot"
         window = args.script_seconds if kind == "script" else args.play_seconds
         # A run that ends before its kill is played again with a shorter reach, so every trial is a kill.
         torn_seen, states = [], 0
