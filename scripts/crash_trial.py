@@ -282,7 +282,18 @@ def play_one(args, rng, data_dir, kind, window):
     """One run of the game killed at a random moment; returns the last state read before the kill
     and the poller. `kind` is "script" (garage and bonus stars) or "autopilot" (missions)."""
     if kind == "script":
-        cmd = [args.game, "--headless", "--data-dir", data_dir, "--script", args.play_script, "--seconds", "200"]
+        # Each run paints with its own strokes (the wheel spans about 100 pixels about these
+        # points), so a paint saved by one run can be told from the last one's.
+        with open(args.play_script) as f:
+            events = json.load(f)
+        for e in events:
+            if "mouse" in e and "x" in e["mouse"]:
+                e["mouse"]["x"] += rng.randint(-30, 30)
+                e["mouse"]["y"] += rng.randint(-30, 30)
+        script = os.path.join(data_dir, "..", "play.json")
+        with open(script, "w") as f:
+            json.dump(events, f)
+        cmd = [args.game, "--headless", "--data-dir", data_dir, "--script", script, "--seconds", "200"]
     else:
         cmd = [args.game, "--headless", "--autopilot", "--data-dir", data_dir,
                "--report", os.path.join(data_dir, "..", "report")]
