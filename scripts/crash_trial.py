@@ -15,6 +15,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 
 
 def channel(n, k):
@@ -338,6 +339,8 @@ def calibrate(args, base):
         t.start()
     for t in threads:
         t.join()
+    if len(runs) < len(threads):
+        raise SystemExit("crash trial: the play script did not run to its end (see above)")
     wall = max(r[0] for r in runs)
     picked = min(r[1] for r in runs)
     print("the play script runs in %.1f s of wall time (slowest of %d side by side), picks up %d bonus stars "
@@ -397,6 +400,13 @@ def play_lane(args, lane, trials, seed, results):
         before = after
 
 
+def run_lane(args, lane, trials, seed, results):
+    try:
+        play_lane(args, lane, trials, seed, results)
+    except Exception:  # the lane's other trials are not run; the summary says how many ran
+        print("lane %d stopped:\n%s" % (lane, traceback.format_exc()), file=sys.stderr)
+
+
 def play_trials(args, seed):
     """Kills the real game at random moments while it plays through a script (the garage: paint,
     buy, select; then drives into bonus stars) or the autopilot wins missions; after each kill
@@ -407,7 +417,7 @@ def play_trials(args, seed):
     threads = []
     for lane in range(lanes):
         trials = list(range(lane + 1, args.trials + 1, lanes))
-        t = threading.Thread(target=play_lane, args=(args, lane, trials, seeds.randrange(1 << 30), results))
+        t = threading.Thread(target=run_lane, args=(args, lane, trials, seeds.randrange(1 << 30), results))
         t.start()
         threads.append(t)
     for t in threads:
@@ -430,8 +440,11 @@ def play_trials(args, seed):
     print("crash trial (play): %d trials (%d scripted garage and bonus-star runs, %d autopilot runs), %d losses; "
           "kept across the kills: %d missions won, %d cars bought, %d bonus stars, %d runs with paint saved; "
           "%d committed states read while playing, %d trials ended without a kill; seed %d"
-          % (args.trials, kinds["script"], kinds["autopilot"], losses, kept[0], kept[1], kept[2], kept[3],
+          % (len(results), kinds["script"], kinds["autopilot"], losses, kept[0], kept[1], kept[2], kept[3],
              states, ended, seed))
+    if len(results) < args.trials:
+        print("%d of the %d trials did not run" % (args.trials - len(results), args.trials))
+        return 1
     return 1 if losses else 0
 
 
