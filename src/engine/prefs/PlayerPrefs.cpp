@@ -29,10 +29,14 @@ enum Kind : int { kInt = 0, kFloat = 1, kString = 2 };
 // Keys and strings are BLOBs so any byte (NUL, invalid UTF-8) survives, and keys compare by
 // bytes exactly as std::string does. Floats are stored as their 32-bit pattern in an INTEGER:
 // SQLite turns a NaN REAL into NULL, and the bit pattern round-trips every float exactly.
+// One transaction: a process killed between the table and the header's marks would leave a file
+// the next start takes for another program's database and moves aside.
 constexpr const char* kCreateSchema =
+    "BEGIN IMMEDIATE;"
     "CREATE TABLE prefs(key BLOB PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL) WITHOUT ROWID;"
     "PRAGMA application_id = 1380143174;"
-    "PRAGMA user_version = 1;";
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
 static_assert(kApplicationId == 1380143174, "the literal in kCreateSchema must match");
 
 using Table = std::map<std::string, PlayerPrefs::Value, std::less<>>;
@@ -338,6 +342,7 @@ OpenResult openStore(const fs::path& file, Db& db, Table* rows) {
         if (insp.verdict != Verdict::Bad) {
             if (insp.verdict == Verdict::Fresh && !exec(db.handle, kCreateSchema)) {
                 result.warning = "cannot create " + file.string() + ": " + errorText(db.handle);
+                if (!sqlite3_get_autocommit(db.handle)) exec(db.handle, "ROLLBACK");
                 db.close();
                 return result;
             }

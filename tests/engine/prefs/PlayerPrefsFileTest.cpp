@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "CommitCutoff.h"
 #include "PrefsFixture.h"
 
 namespace rc::test {
@@ -161,6 +162,28 @@ TEST_F(PlayerPrefsFile, UnreadableRowsAreSkippedAndTheRestKept) {
     EXPECT_EQ(PlayerPrefs::GetInt("k1"), 11);
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find("skipped 5"), std::string::npos) << warnings_[0];
+}
+
+// The first start killed while it creates the file, after any number of its commits: the next
+// start finds a store it can use and moves nothing aside.
+TEST_F(PlayerPrefsFile, FirstStartKilledWhileCreatingTheFileLeavesOneTheNextStartUses) {
+    for (int allowed = 0; allowed <= 3; ++allowed) {
+        SCOPED_TRACE("commits let through: " + std::to_string(allowed));
+        fs::remove_all(file_.parent_path());
+        warnings_.clear();
+        {
+            CommitCutoff cut(allowed);
+            PlayerPrefs::Open(file_);
+            PlayerPrefs::Close();
+        }
+        ASSERT_TRUE(PlayerPrefs::Open(file_));
+        EXPECT_TRUE(FilesContaining(".corrupt-").empty());
+        PlayerPrefs::SetInt("stars", 3);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        Reopen();
+        EXPECT_EQ(PlayerPrefs::GetInt("stars"), 3);
+        PlayerPrefs::Close();
+    }
 }
 
 // Another program holding the file while the game opens it (a second copy of the game, a backup
