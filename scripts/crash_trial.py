@@ -301,7 +301,10 @@ def play_one(args, rng, data_dir, kind, window):
     poller = Poller(os.path.join(data_dir, "prefs.sqlite"))
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     poller.start()
-    deadline = time.monotonic() + rng.uniform(0.05, window)
+    # One kill in ten comes during the start-up, where the store is opened (and, on a fresh
+    # install, created).
+    reach = rng.uniform(0.0, 0.4) if rng.random() < 0.1 else rng.uniform(0.05, window)
+    deadline = time.monotonic() + reach
     while time.monotonic() < deadline and proc.poll() is None:
         time.sleep(0.002)
     # Only what was read before the kill counts as committed before it.
