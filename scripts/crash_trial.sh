@@ -2,8 +2,9 @@
 # Saved progress against SIGKILL: kills a process making the game's saves at random moments,
 # restarts it, and checks every saved key through the game's --dump-state.
 #   scripts/crash_trial.sh [TRIALS] [--seed N] [--dir DIR]     (default 100 trials)
-#   scripts/crash_trial.sh [TRIALS] --play                     kills the game itself while the
-#       autopilot plays the missions and saves its wins; checks no saved win is lost or torn
+#   scripts/crash_trial.sh [TRIALS] --play [--jobs N]          kills the game itself while it plays:
+#       a script through the garage (paint, buy, select) and into bonus stars, or the autopilot
+#       winning missions; checks no committed save is lost and no group of keys is torn
 # Prints each loss and a final "N trials, M losses" line; exit status 1 when anything was lost.
 set -euo pipefail
 cd "$(dirname "$0")/.."

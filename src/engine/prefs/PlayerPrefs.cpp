@@ -29,10 +29,14 @@ enum Kind : int { kInt = 0, kFloat = 1, kString = 2 };
 // Keys and strings are BLOBs so any byte (NUL, invalid UTF-8) survives, and keys compare by
 // bytes exactly as std::string does. Floats are stored as their 32-bit pattern in an INTEGER:
 // SQLite turns a NaN REAL into NULL, and the bit pattern round-trips every float exactly.
+// One transaction: a process killed between the table and the header's marks would leave a file
+// the next start takes for another program's database and moves aside.
 constexpr const char* kCreateSchema =
+    "BEGIN IMMEDIATE;"
     "CREATE TABLE prefs(key BLOB PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL) WITHOUT ROWID;"
     "PRAGMA application_id = 1380143174;"
-    "PRAGMA user_version = 1;";
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
 static_assert(kApplicationId == 1380143174, "the literal in kCreateSchema must match");
 
 using Table = std::map<std::string, PlayerPrefs::Value, std::less<>>;
@@ -109,7 +113,9 @@ void warnOneLine(std::string message) {
 
 // --- Opening -----------------------------------------------------------------------------------
 
-enum class Verdict { Ok, Fresh, Bad };
+// Busy: another connection holds the file (a second copy of the game, a backup tool reading it,
+// SQLite rebuilding the WAL index in another process), which says nothing about its contents.
+enum class Verdict { Ok, Fresh, Bad, Busy };
 
 struct Inspection {
     Verdict verdict = Verdict::Ok;
@@ -135,6 +141,16 @@ Inspection inspectFileBytes(const fs::path& file) {
     return {Verdict::Ok, {}};
 }
 
+// How long Open waits for another connection to let go of the file before giving up on it.
+constexpr int kOpenBusyTimeoutMs = 1000;
+
+// A failure of `db`'s last call: Busy when the file was only locked, else Bad.
+Inspection failedCall(sqlite3* db, std::string reason) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return {busy ? Verdict::Busy : Verdict::Bad, std::move(reason)};
+}
+
 bool pragmaInt(sqlite3* db, const char* sql, int& out) {
     sqlite3_stmt* st = nullptr;
     bool ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
@@ -148,7 +164,7 @@ bool pragmaInt(sqlite3* db, const char* sql, int& out) {
 Inspection inspectDatabase(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
-        return {Verdict::Bad, errorText(db)};
+        return failedCall(db, errorText(db));
     int rc = sqlite3_step(st);
     std::string result;
     if (rc == SQLITE_ROW) {
@@ -157,13 +173,18 @@ Inspection inspectDatabase(sqlite3* db) {
     } else {
         result = errorText(db);
     }
+    if (rc != SQLITE_ROW) {
+        Inspection failed = failedCall(db, "integrity check: " + result);
+        sqlite3_finalize(st);
+        return failed;
+    }
     sqlite3_finalize(st);
-    if (rc != SQLITE_ROW || result != "ok") return {Verdict::Bad, "integrity check: " + result};
+    if (result != "ok") return {Verdict::Bad, "integrity check: " + result};
 
     int objects = 0, appId = 0, version = 0;
     if (!pragmaInt(db, "SELECT count(*) FROM sqlite_schema", objects) ||
         !pragmaInt(db, "PRAGMA application_id", appId) || !pragmaInt(db, "PRAGMA user_version", version))
-        return {Verdict::Bad, errorText(db)};
+        return failedCall(db, errorText(db));
     // A database without a single table holds nothing to lose (our own file killed before its
     // schema was committed looks like this).
     if (objects == 0) return {Verdict::Fresh, {}};
@@ -171,9 +192,9 @@ Inspection inspectDatabase(sqlite3* db) {
         return {Verdict::Bad, "different schema (application_id " + std::to_string(appId) + ", version " +
                                   std::to_string(version) + ")"};
     if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) {
-        std::string why = "different schema: " + errorText(db);
+        Inspection failed = failedCall(db, "different schema: " + errorText(db));
         sqlite3_finalize(st);
-        return {Verdict::Bad, why};
+        return failed;
     }
     sqlite3_finalize(st);
     return {Verdict::Ok, {}};
@@ -307,12 +328,21 @@ OpenResult openStore(const fs::path& file, Db& db, Table* rows) {
             } else {
                 // Until the file is judged, closing must not checkpoint the WAL into it.
                 sqlite3_db_config(db.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                sqlite3_busy_timeout(db.handle, kOpenBusyTimeoutMs);
                 if (insp.verdict == Verdict::Ok) insp = inspectDatabase(db.handle);
             }
+        }
+        if (insp.verdict == Verdict::Busy) {
+            // Never move a file aside for being in use: it is most likely the player's whole career.
+            result.warning = file.string() + " is in use by another program (" + insp.reason +
+                             "); preferences are kept in memory only";
+            db.close();
+            return result;
         }
         if (insp.verdict != Verdict::Bad) {
             if (insp.verdict == Verdict::Fresh && !exec(db.handle, kCreateSchema)) {
                 result.warning = "cannot create " + file.string() + ": " + errorText(db.handle);
+                if (!sqlite3_get_autocommit(db.handle)) exec(db.handle, "ROLLBACK");
                 db.close();
                 return result;
             }

@@ -288,13 +288,13 @@ void CamGarage::clickStarCar() {
     }
     Config::STARS -= info->StarToUnlock;
     SetStarTexts("$" + Utils::StarToDollar(Config::STARS));
-    SelectShownCar();
-    if (gameobjectLock) gameobjectLock->SetActive(false);
-    // The car and its price go to disk in one save: a crash can never leave the car owned and
-    // the stars not taken, or the stars taken and the car still locked.
+    // The car, its price and its selection go to disk in one save (SelectShownCar's): a crash
+    // can never leave the car owned and the stars not taken, the stars taken and the car still
+    // locked, or a car selected that is not owned.
     PlayerPrefs::SetInt("iap-" + info->ID, 1);
     PlayerPrefs::SetInt(PrefKeys::stars, Config::STARS);
-    PlayerPrefs::Save();
+    SelectShownCar();
+    if (gameobjectLock) gameobjectLock->SetActive(false);
 }
 
 void CamGarage::clickUpdateGame() {

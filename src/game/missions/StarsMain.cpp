@@ -27,8 +27,10 @@ void StarsOne::Start() {
 
 void StarsOne::OnTriggerEnter(Collider& other) {
     if (other.gameObject()->layer() != kPlayerCarLayer || !Available) return;
-    if (StarsMain* m = myStars.get()) m->GetOneMore(transform()->position());
+    // The star taken, the count and the money go to disk in one save: a crash between two saves
+    // could leave the money paid and the star still there to pick up (and pay) again.
     PlayerPrefs::SetInt(Key(), 1);
+    if (StarsMain* m = myStars.get()) m->GetOneMore(transform()->position());
     PlayerPrefs::Save();
     Available = false;
     gameObject()->SetActive(false);
@@ -55,7 +57,6 @@ void StarsMain::ActiveAllStars(bool yes) {
 void StarsMain::GetOneMore(const Vector3& position) {
     ++findStars;
     PlayerPrefs::SetInt("findstars", findStars);
-    PlayerPrefs::Save();
     if (Write* w = myWrite.get())
         w->ecrireLimit(true, "You found $5 000 ! (Bonus : " + std::to_string(findStars) + " / 20)");
     Invoke([this] { WriteClearLimit(); }, 4.0f);
@@ -65,7 +66,6 @@ void StarsMain::GetOneMore(const Vector3& position) {
     if (AudioSource* a = GetComponent<AudioSource>()) a->Play();
     Config::STARS += kStarMoney;
     PlayerPrefs::SetInt("stars", Config::STARS);
-    PlayerPrefs::Save();
 }
 
 void StarsMain::WriteClearLimit() {

@@ -41,6 +41,7 @@ public:
     Ref<GameObject> player;
 
     void ActiveAllStars(bool yes);
+    // Counts and pays one pick-up; the caller saves, together with the star it took.
     void GetOneMore(const Vector3& position);
     void WriteClearLimit();
 

@@ -3,10 +3,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <random>
+#include <thread>
 
+#include "CommitCutoff.h"
 #include "PrefsFixture.h"
 
 namespace rc::test {
@@ -159,6 +162,74 @@ TEST_F(PlayerPrefsFile, UnreadableRowsAreSkippedAndTheRestKept) {
     EXPECT_EQ(PlayerPrefs::GetInt("k1"), 11);
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find("skipped 5"), std::string::npos) << warnings_[0];
+}
+
+// The first start killed while it creates the file, after any number of its commits: the next
+// start finds a store it can use and moves nothing aside.
+TEST_F(PlayerPrefsFile, FirstStartKilledWhileCreatingTheFileLeavesOneTheNextStartUses) {
+    for (int allowed = 0; allowed <= 3; ++allowed) {
+        SCOPED_TRACE("commits let through: " + std::to_string(allowed));
+        fs::remove_all(file_.parent_path());
+        warnings_.clear();
+        {
+            CommitCutoff cut(allowed);
+            PlayerPrefs::Open(file_);
+            PlayerPrefs::Close();
+        }
+        ASSERT_TRUE(PlayerPrefs::Open(file_));
+        EXPECT_TRUE(FilesContaining(".corrupt-").empty());
+        PlayerPrefs::SetInt("stars", 3);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        Reopen();
+        EXPECT_EQ(PlayerPrefs::GetInt("stars"), 3);
+        PlayerPrefs::Close();
+    }
+}
+
+// Another program holding the file while the game opens it (a second copy of the game, a backup
+// reading it): a lock that goes within a moment is waited for; one that stays leaves the store
+// in memory for this run. Either way the file is the player's career and is never moved aside.
+TEST_F(PlayerPrefsFile, FileHeldByAnotherConnectionIsWaitedForAndNeverMovedAside) {
+    ASSERT_TRUE(PlayerPrefs::Open(file_));
+    PlayerPrefs::SetInt("stars", 42);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+    struct Case {
+        const char* name;
+        int holdMs;  // how long the other connection keeps the file locked
+        bool opens;
+    };
+    const Case cases[] = {{"let go after 200 ms", 200, true}, {"held throughout", 1500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings_.clear();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file_.string().c_str(), &other), SQLITE_OK);
+        // Exclusive locking keeps even readers out, WAL or not.
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        const bool opened = PlayerPrefs::Open(file_);
+        EXPECT_EQ(opened, c.opens);
+        if (opened) {
+            EXPECT_EQ(PlayerPrefs::GetInt("stars"), 42);
+            EXPECT_TRUE(warnings_.empty());
+        } else {
+            ASSERT_EQ(warnings_.size(), 1u);
+            EXPECT_NE(warnings_[0].find("in use"), std::string::npos) << warnings_[0];
+            EXPECT_FALSE(PlayerPrefs::Save());
+        }
+        release.join();
+        PlayerPrefs::Close();
+        EXPECT_TRUE(FilesContaining(".corrupt-").empty());
+        ASSERT_TRUE(PlayerPrefs::Open(file_));
+        EXPECT_EQ(PlayerPrefs::GetInt("stars"), 42);
+        PlayerPrefs::Close();
+    }
 }
 
 TEST_F(PlayerPrefsFile, FolderThatCannotBeCreatedFallsBackToMemory) {

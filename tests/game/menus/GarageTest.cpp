@@ -10,6 +10,8 @@
 #include "game/menus/ColorWheel.h"
 #include "game/menus/MenuFixture.h"
 
+#include "CommitCutoff.h"
+
 using namespace rc;
 using rc::testing::MenuFixture;
 
@@ -128,6 +130,41 @@ TEST_F(GarageTest, LockPanelsInRuleOrder) {
     EXPECT_FALSE(Shown("LockMission"));
     EXPECT_EQ(Config::CAR, kAllMissions);
     EXPECT_EQ(Text("StarPrice"), "<none>");
+}
+
+// A crash after any number of the visit's commits: the car comes back owned, paid for and
+// selected, or none of these.
+TEST_F(GarageTest, BuyingSurvivesACrashWholeOrNotAtAll) {
+    const std::filesystem::path file = dir / "prefs.sqlite";
+    // One visit that buys the second car, its commits cut off after `allowed`; returns how many
+    // the visit made.
+    auto visit = [&](int allowed) {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+        EXPECT_TRUE(PlayerPrefs::Open(file));
+        PlayerPrefs::SetInt("stars", 12);
+        EXPECT_TRUE(PlayerPrefs::Save());
+        rc::test::CommitCutoff cut(allowed);
+        EXPECT_TRUE(PlayerPrefs::Open(file));
+        NewProcess();
+        OpenGarage(kTwelveStars);
+        Seconds(0.3f);
+        EXPECT_TRUE(Click("BtBuyStars"));
+        EXPECT_EQ(Config::CAR, kTwelveStars);
+        PlayerPrefs::Close();
+        return cut.committed();
+    };
+    const int commits = visit(1000);
+    ASSERT_GT(commits, 0);
+    for (int allowed = 0; allowed <= commits; ++allowed) {
+        SCOPED_TRACE("commits let through: " + std::to_string(allowed) + " of " + std::to_string(commits));
+        visit(allowed);
+        ASSERT_TRUE(PlayerPrefs::Open(file));
+        const bool owned = PlayerPrefs::GetInt("iap-gravelhawk", 0) == 1;
+        EXPECT_EQ(PlayerPrefs::GetInt("stars", -1), owned ? 0 : 12);
+        EXPECT_EQ(PlayerPrefs::GetInt("car", 1) == kTwelveStars, owned);
+        EXPECT_EQ(owned, allowed == commits) << "the purchase is the visit's last commit";
+        PlayerPrefs::Close();
+    }
 }
 
 TEST_F(GarageTest, BuyingWithExactlyThePriceLeavesNothing) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommitCutoff.h"
 #include "MissionScene.h"
 #include "game/missions/MapGui.h"
 #include "game/missions/MissionText.h"
@@ -44,6 +45,38 @@ TEST_F(BonusStars, PickUpPaysOnceAndStaysTakenAfterARestart) {
     flow.mainStars->GetComponent<StarsMain>()->ActiveAllStars(true);
     EXPECT_FALSE(star->gameObject()->activeSelf());
     EXPECT_EQ(flow.mainStars->GetComponent<StarsMain>()->findStars, 1);
+}
+
+// A crash after any number of the pick-up's commits: the star, the count and the money come
+// back together or not at all, so the star can never pay twice or count unpaid.
+TEST_F(BonusStars, PickUpSurvivesACrashWholeOrNotAtAll) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("rc_star_cut_" + std::to_string(::getpid()) + ".sqlite");
+    for (int allowed = 0; allowed <= 3; ++allowed) {
+        SCOPED_TRACE("commits let through: " + std::to_string(allowed));
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+        ASSERT_TRUE(PlayerPrefs::Open(file));
+        PlayerPrefs::SetInt("stars", 10);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        PlayerPrefs::Close();
+        {
+            CommitCutoff cut(allowed);
+            ASSERT_TRUE(PlayerPrefs::Open(file));
+            Config::STARS = 10;
+            star->Available = true;
+            flow.mainStars->GetComponent<StarsMain>()->findStars = 0;
+            star->OnTriggerEnter(*carCollider);
+            EXPECT_EQ(Config::STARS, 15);
+            PlayerPrefs::Close();
+        }
+        ASSERT_TRUE(PlayerPrefs::Open(file));
+        const bool taken = PlayerPrefs::GetInt("star-7", 0) == 1;
+        EXPECT_EQ(PlayerPrefs::GetInt("findstars", 0), taken ? 1 : 0);
+        EXPECT_EQ(PlayerPrefs::GetInt("stars", 0), taken ? 15 : 10);
+        EXPECT_EQ(taken, allowed > 0);
+        PlayerPrefs::Close();
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
 }
 
 TEST_F(BonusStars, ShownNearTheCarOnlyInFreeRoamRefreshes) {
