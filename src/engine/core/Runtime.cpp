@@ -384,6 +384,7 @@ void Runtime::Unlink(GameObject* obj) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj->transform()), sib.end());
         obj->transform().parent_ = nullptr;
+        ++Transform::scaleEpoch_;
     }
     obj->life()->alive = false;
     ForgetComponentsIf([obj](const Component* c) { return c->gameObject_ == obj; });

@@ -682,7 +682,12 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             structureDirty = true;
             continue;
         }
-        const ShapeParams p = Snapshot(*ce.collider);
+        // Scales change almost never: a walk up the tree per collider and step is not worth it.
+        if (ce.scaleEpoch != Transform::scaleEpoch()) {
+            ce.scale = ce.collider->transform()->lossyScale();
+            ce.scaleEpoch = Transform::scaleEpoch();
+        }
+        const ShapeParams p = Snapshot(*ce.collider, &ce.scale);
         const int layer = Mathf::Clamp(ce.collider->gameObject()->layer(), 0, 31);
         if (!(p == ce.params)) {
             // Re-placing builds the new shape and drops the library's cached pair state.
