@@ -183,7 +183,13 @@ PhysicsWorld::Impl::~Impl() {
 
 void PhysicsWorld::Impl::Add(Collider& c) {
     if (c.world_) return;
-    auto ce = std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> ce;
+    if (spareColliders.empty()) {
+        ce = std::make_unique<ColliderEntry>();
+    } else {
+        ce = std::move(spareColliders.back());
+        spareColliders.pop_back();
+    }
     ce->collider = &c;
     c.world_ = &owner;
     c.entry_ = ce.get();
@@ -204,7 +210,11 @@ void PhysicsWorld::Impl::Remove(Collider& c, bool deliverExits) {
     Unplace(*ce);
     c.world_ = nullptr;
     c.entry_ = nullptr;
-    colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](const auto& p) { return p.get() == ce; }));
+    const auto at = std::find_if(colliders.begin(), colliders.end(), [&](const auto& p) { return p.get() == ce; });
+    std::unique_ptr<ColliderEntry> spare = std::move(*at);
+    colliders.erase(at);
+    *spare = ColliderEntry();
+    spareColliders.push_back(std::move(spare));
 }
 
 void PhysicsWorld::Impl::Add(Rigidbody& rb) {

@@ -166,6 +166,9 @@ struct PhysicsWorld::Impl {
     physics_detail::RayGrid rayGrid;
 
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> colliders;
+    // Entries of removed colliders, cleared and kept for the next ones: objects shown and hidden
+    // by distance come and go every second, and their colliders with them.
+    std::vector<std::unique_ptr<physics_detail::ColliderEntry>> spareColliders;
     std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;
     std::vector<WheelCollider*> wheels;
     bool structureDirty = true;
