@@ -25,8 +25,10 @@ Runtime::~Runtime() {
     std::vector<Ref<GameObject>> roots;
     for (GameObject* o : objects_)
         if (!o->transform().parent()) roots.emplace_back(o);
+    BeginRemoval();
     for (auto& o : roots)
         if (o) DestroyTree(o.get());
+    EndRemoval();
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
@@ -54,7 +56,34 @@ void Runtime::Register(GameObject* obj, GameObject* parent) {
     obj->runtime_ = this;
     obj->scene_ = parent ? parent->scene_ : activeScene_;
     objects_.push_back(obj);
+    IndexName(obj);
     if (parent) obj->transform().SetParent(&parent->transform(), false);
+}
+
+void Runtime::IndexName(GameObject* obj) {
+    if (byNameEpoch_ != Object::nameEpoch()) return;  // rebuilt when next asked
+    auto it = byName_.find(std::string_view(obj->name()));
+    if (it == byName_.end()) it = byName_.emplace(obj->name(), std::vector<GameObject*>{}).first;
+    it->second.push_back(obj);
+}
+
+void Runtime::UnindexName(GameObject* obj) {
+    if (byNameEpoch_ != Object::nameEpoch()) return;
+    auto it = byName_.find(std::string_view(obj->name()));
+    if (it == byName_.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), obj), v.end());
+}
+
+const std::vector<GameObject*>& Runtime::ObjectsNamed(std::string_view name) {
+    if (byNameEpoch_ != Object::nameEpoch()) {
+        for (auto& [n, list] : byName_) list.clear();  // keeps the lists' buffers
+        byNameEpoch_ = Object::nameEpoch();
+        for (GameObject* o : objects_) IndexName(o);
+    }
+    static const std::vector<GameObject*> kNone;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? kNone : it->second;
 }
 
 void Runtime::BeginBatch() { ++batchDepth_; }
@@ -387,6 +416,13 @@ void Runtime::Unlink(GameObject* obj) {
         ++Transform::scaleEpoch_;
     }
     obj->life()->alive = false;
+    UnindexName(obj);
+    // Within a removal of many objects the lists are compacted once at its end: one pass over
+    // each instead of one per object.
+    if (removalDepth_ > 0) {
+        unlinkedPending_ = true;
+        return;
+    }
     ForgetComponentsIf([obj](const Component* c) { return c->gameObject_ == obj; });
     objects_.erase(std::remove(objects_.begin(), objects_.end(), obj), objects_.end());
     // Routines of the object's components may still sit in routines_ (marked dead); their frames
@@ -402,6 +438,26 @@ void Runtime::Unlink(GameObject* obj) {
                  owned_.end());
 }
 
+void Runtime::BeginRemoval() { ++removalDepth_; }
+
+void Runtime::EndRemoval() {
+    assert(removalDepth_ > 0);
+    if (--removalDepth_ > 0 || !unlinkedPending_) return;
+    unlinkedPending_ = false;
+    // Unlinked objects are the ones no longer alive that are still owned here.
+    ForgetComponentsIf([](const Component* c) { return !c->gameObject_->alive(); });
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const GameObject* o) { return !o->alive(); }),
+                   objects_.end());
+    for (auto& r : routines_)
+        if (r.dead && r.handle && !r.owner->gameObject_->alive()) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
+                    routines_.end());
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const auto& p) { return !p->alive(); }), owned_.end());
+}
+
 void Runtime::Sweep() {
     if (!sweepNeeded_) return;
     sweepNeeded_ = false;
@@ -411,8 +467,10 @@ void Runtime::Sweep() {
         Transform* p = o->transform().parent();
         if (o->destroyPending_ && (!p || !p->gameObject()->destroyPending_)) roots.emplace_back(o);
     }
+    BeginRemoval();
     for (auto& o : roots)
         if (o) DestroyTree(o.get());
+    EndRemoval();
     for (size_t oi = 0; oi < objects_.size(); ++oi) {
         GameObject* o = objects_[oi];
         auto& comps = o->components_;
@@ -461,8 +519,10 @@ int Runtime::UnloadActiveScene() {
     std::vector<Ref<GameObject>> roots;
     for (GameObject* o : objects_)
         if (!o->transform().parent() && o->scene_ != 0) roots.emplace_back(o);
+    BeginRemoval();
     for (auto& o : roots)
         if (o) DestroyTree(o.get());
+    EndRemoval();
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedDestroy& d) { return !d.obj; }),
                    delayed_.end());
     activeScene_ = nextScene_++;

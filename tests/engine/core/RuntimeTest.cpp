@@ -128,6 +128,28 @@ TEST_F(RuntimeTest, RefReadsNullOnlyAfterTheEndOfFrameSweep) {
     EXPECT_EQ(ref.get(), nullptr);
 }
 
+// Find keeps an index by name: renames, removals and inactive objects must show through it, and
+// of two objects of one name the earlier made still wins.
+TEST_F(RuntimeTest, FindSeesRenamesRemovalsAndTheFirstMadeOfOneName) {
+    GameObject* first = GameObject::Create("Twin");
+    GameObject* second = GameObject::Create("Twin");
+    EXPECT_EQ(GameObject::Find("Twin"), first);
+    first->SetActive(false);
+    EXPECT_EQ(GameObject::Find("Twin"), second) << "inactive objects are not found";
+    first->SetActive(true);
+    first->setName("Renamed");
+    EXPECT_EQ(GameObject::Find("Twin"), second);
+    EXPECT_EQ(GameObject::Find("Renamed"), first);
+    GameObject* third = GameObject::Create("Twin");
+    Destroy(second);
+    Frames(1);
+    EXPECT_EQ(GameObject::Find("Twin"), third);
+    second = nullptr;
+    GameObject::Create("Later")->setName("Twin");
+    EXPECT_EQ(GameObject::Find("Twin"), third) << "made before the renamed one";
+    EXPECT_EQ(GameObject::Find("Later"), nullptr);
+}
+
 TEST_F(RuntimeTest, DelayedDestroyWaitsScaledTime) {
     Ref<GameObject> ref(GameObject::Create("X"));
     Destroy(ref.get(), 0.5f);
