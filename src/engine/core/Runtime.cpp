@@ -297,14 +297,19 @@ void Runtime::RunInvokes() {
             next->cancelled = true;
             continue;
         }
-        std::function<void()> fn = next->fn;  // the entry may move while fn runs
-        if (next->repeat > 0) {
+        // Moved out, not copied (a copy of a call with captures allocates): the entry may move
+        // while fn runs, as fn may add calls, but it keeps its index until the erase below.
+        const size_t at = static_cast<size_t>(next - invokes_.data());
+        std::function<void()> fn = std::move(next->fn);
+        const bool repeats = next->repeat > 0;
+        if (repeats) {
             next->due += next->repeat;
             next->seq = invokeSeq_++;
         } else {
             next->cancelled = true;
         }
         fn();
+        if (repeats) invokes_[at].fn = std::move(fn);
     }
     invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const InvokeEntry& e) { return e.cancelled; }),
                    invokes_.end());

@@ -231,6 +231,23 @@ TEST_F(RuntimeTest, InvokeRunsOnceAfterDelayAndCancelStopsAll) {
     EXPECT_EQ(rep, 4);
 }
 
+// A repeating call keeps its own captures across runs even when each run adds calls (the list of
+// calls grows and moves meanwhile).
+TEST_F(RuntimeTest, RepeatingCallThatAddsCallsKeepsRunning) {
+    struct Caller : Component {};
+    auto* c = GameObject::Create("I")->AddComponent<Caller>();
+    int added = 0;
+    std::vector<int> seen;
+    const std::string tag(40, 'x');  // captures too big for the call's own buffer
+    c->InvokeRepeating([&, tag] {
+        seen.push_back(static_cast<int>(tag.size()));
+        for (int i = 0; i < 8; ++i) c->Invoke([&] { ++added; }, 0.0f);
+    }, 0.0f, 0.1f);
+    Frames(32);  // to t = 1.067 s: runs at 0, 0.1 .. 1.0 s
+    EXPECT_EQ(seen, std::vector<int>(11, 40));
+    EXPECT_EQ(added, 88) << "each run's calls ran in the next frame";
+}
+
 TEST_F(RuntimeTest, InvokesDieWithTheirComponent) {
     struct Caller : Component {};
     GameObject* go = GameObject::Create("I");
