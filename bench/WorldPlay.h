@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
@@ -71,7 +72,7 @@ public:
     InputSystem input;
     ui::UIInputSystem uiInput;
     GUISystem gui;
-    RenderSystem render;  // no backend: culling and submission as headless, no drawing
+    RenderSystem render;  // no backend, as headless: nothing shown, so no 3D views are built
     AudioSystem audio{AudioBackendKind::Null};
     RoadDriver driver;
     std::unique_ptr<Runtime> runtime;
@@ -84,6 +85,7 @@ public:
     WorldPlay(Where where, int traffic, int aiCars = -1) {
         Time::Reset();
         Config::Reset();
+        Application::isBatchMode = true;
         Random::InitState(1);  // the game's default seed: the same traffic and racers every run
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetInt("tutorial", 0);  // free roam from the start, no tutorial mission
@@ -132,6 +134,7 @@ public:
         runtime.reset();
         Physics::Reset();
         Resources::Clear();
+        Application::isBatchMode = false;
     }
     WorldPlay(const WorldPlay&) = delete;
     WorldPlay& operator=(const WorldPlay&) = delete;

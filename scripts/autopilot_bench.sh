@@ -2,7 +2,8 @@
 # How fast the headless game runs, in simulated seconds per wall second on one core: a race
 # (mission 7: the player, three computer racers and the traffic) and the whole twenty-mission
 # autopilot run from a fresh data directory. Prints both with the targets (330x and 100x) and the
-# whole run's report table.
+# whole run's report table; beside each, the missions alone (the autopilot's own wall clock, from
+# the first mission's start: no start-up, no shutdown).
 #   scripts/autopilot_bench.sh [RUNS]     (default 3 runs of the race; the best counts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,22 +18,32 @@ game=build/src/app/ridgecrawl
 ratio() { # report.json wall_seconds
   awk -v wall="$2" '/"simulated_seconds"/ { gsub(/[^0-9.]/, "", $2); sim = $2 } END { printf "%.0f", sim / wall }' "$1"
 }
+# The same from the report alone: its simulated time over its own wall time (the last of each
+# key in the file is the whole run's).
+alone() { # report.json
+  awk '/"simulated_seconds"/ { gsub(/[^0-9.]/, "", $2); sim = $2 } /"wall_seconds"/ { gsub(/[^0-9.]/, "", $2); wall = $2 }
+       END { printf "%.0f", sim / wall }' "$1"
+}
 best=0
+bestAlone=0
 for i in $(seq 1 "$runs"); do
   start=$(date +%s.%N)
   ALSOFT_DRIVERS=null taskset -c 0 "$game" --headless --mission 7 --data-dir "$out/race$i" --report "$out/race$i/report"
   wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
   r=$(ratio "$out/race$i/report.json" "$wall")
-  echo "race run $i: ${r}x real time (wall ${wall} s)"
+  a=$(alone "$out/race$i/report.json")
+  echo "race run $i: ${r}x real time (wall ${wall} s); the mission alone ${a}x"
   [ "$r" -gt "$best" ] && best=$r
+  [ "$a" -gt "$bestAlone" ] && bestAlone=$a
 done
 start=$(date +%s.%N)
 ALSOFT_DRIVERS=null taskset -c 0 "$game" --headless --all-missions --data-dir "$out/all" --report "$out/all/report"
 wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 all=$(ratio "$out/all/report.json" "$wall")
+allAlone=$(alone "$out/all/report.json")
 cat "$out/all/report.md"
 echo
-echo "| Run | Simulated s per wall s | Target |"
-echo "|---|---|---|"
-echo "| race (mission 7), best of $runs | ${best}x | 330x |"
-echo "| twenty missions | ${all}x | 100x |"
+echo "| Run | Simulated s per wall s | Target | Missions alone |"
+echo "|---|---|---|---|"
+echo "| race (mission 7), best of $runs | ${best}x | 330x | ${bestAlone}x |"
+echo "| twenty missions | ${all}x | 100x | ${allAlone}x |"

@@ -177,6 +177,7 @@ bool Game::Init(std::string& error) {
     } else {
         nullRender_ = std::make_unique<RenderSystem>();
         render = nullRender_.get();
+        Application::isBatchMode = true;
     }
     render->driveGUI = false;
     runtime_->AddSystem(render);

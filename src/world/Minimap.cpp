@@ -12,9 +12,10 @@ namespace rc::world {
 
 Color TerrainColor(const WorldMap& map, float x, float z, float h, const Vector3& n);
 
-std::shared_ptr<Texture2D> MakeMinimap(int size) {
+namespace {
+
+void PaintMinimap(Texture2D& tex, int size) {
     const WorldMap& map = WorldMap::Get();
-    auto tex = std::make_shared<Texture2D>(size, size, "img/minimap");
     const float unitsPerPixel = kWorldSize / static_cast<float>(size);
     // Pixel (col, row), rows top to bottom, shows the world point at texture coordinates
     // u = (col + 0.5) / size, v = 1 - (row + 0.5) / size.
@@ -39,7 +40,7 @@ std::shared_ptr<Texture2D> MakeMinimap(int size) {
             const float light = Mathf::Clamp(0.55f + 0.6f * Vector3::Dot(n, sun), 0.5f, 1.2f);
             c = {c.r * light, c.g * light, c.b * light, 1};
             if (h < kWaterLevel - 0.15f) c = {0.20f, 0.42f, 0.62f, 1};
-            tex->SetPixel(col, row, c);
+            tex.SetPixel(col, row, c);
         }
     auto fillRect = [&](float minX, float maxX, float minZ, float maxZ, const Color& c) {
         int c0, r0, c1, r1;
@@ -47,7 +48,7 @@ std::shared_ptr<Texture2D> MakeMinimap(int size) {
         pixel(minX, minZ, c1, r1);
         for (int r = std::max(0, std::min(r0, r1)); r <= std::min(size - 1, std::max(r0, r1)); ++r)
             for (int cc = std::max(0, std::min(c0, c1)); cc <= std::min(size - 1, std::max(c0, c1)); ++cc)
-                tex->SetPixel(cc, r, c);
+                tex.SetPixel(cc, r, c);
     };
     for (const BuildingSpec& b : TownPlan())
         fillRect(b.center.x - b.size.x * 0.5f, b.center.x + b.size.x * 0.5f, b.center.z - b.size.z * 0.5f,
@@ -69,10 +70,18 @@ std::shared_ptr<Texture2D> MakeMinimap(int size) {
                 for (int dc = -ri; dc <= ri; ++dc) {
                     if (static_cast<float>(dr * dr + dc * dc) > radius * radius) continue;
                     const int c = pc + dc, r = pr + dr;
-                    if (c >= 0 && r >= 0 && c < size && r < size) tex->SetPixel(c, r, col);
+                    if (c >= 0 && r >= 0 && c < size && r < size) tex.SetPixel(c, r, col);
                 }
         }
     }
+}
+
+}  // namespace
+
+std::shared_ptr<Texture2D> MakeMinimap(int size) {
+    auto tex = std::make_shared<Texture2D>(size, size, "img/minimap");
+    // A million pixels of terrain: painted when first looked at, which a headless run never does.
+    tex->PaintLater([size](Texture2D& t) { PaintMinimap(t, size); });
     return tex;
 }
 

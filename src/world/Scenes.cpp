@@ -66,6 +66,8 @@ void AddTraffic() {
     spawner->lanes = TrafficLanes();
     // Traffic wears the low-poly bodies too, a different model and paint from one car to the next.
     spawner->carFactory = [](GameObject* container) { return BuildTrafficCar(container); };
+    // As many as the town asks for, the most anywhere: built at the start, none in play.
+    spawner->reserve = 15;
 }
 
 // The world, then the mission flow (manager, dialogs, HUD, bonus stars, minimap, dashboard) with

@@ -41,6 +41,10 @@ struct Application {
     // may reseed the generator from the clock, or runs would not repeat.
     static inline bool fixedRandomSeed = false;
 
+    // No window and nothing ever shown (the headless game): the renderer skips culling and
+    // building the 3D views, which nobody would see. Game logic never depends on what is drawn.
+    static inline bool isBatchMode = false;
+
     static void Reset() {
         platform = RuntimePlatform::Desktop;
         isEditor = false;
@@ -51,6 +55,7 @@ struct Application {
         urlOpener = nullptr;
         quitRequested = false;
         fixedRandomSeed = false;
+        isBatchMode = false;
     }
 };
 

@@ -82,14 +82,14 @@ GameObject* GameObject::Find(std::string_view name) {
     size_t slash = name.find('/');
     if (slash != std::string_view::npos) {
         std::string_view head = name.substr(0, slash);
-        for (GameObject* o : rt->objects()) {
+        for (GameObject* o : rt->ObjectsNamed(head)) {
             if (o->destroyPending_ || o->transform_.parent() || o->name() != head || !o->activeInHierarchy()) continue;
             if (Transform* t = o->transform_.Find(name.substr(slash + 1)); t && t->gameObject()->activeInHierarchy())
                 return t->gameObject();
         }
         return nullptr;
     }
-    for (GameObject* o : rt->objects())
+    for (GameObject* o : rt->ObjectsNamed(name))
         if (!o->destroyPending_ && o->name() == name && o->activeInHierarchy()) return o;
     return nullptr;
 }

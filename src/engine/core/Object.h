@@ -21,7 +21,12 @@ public:
     Object& operator=(const Object&) = delete;
 
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    void setName(std::string n) {
+        name_ = std::move(n);
+        ++nameEpoch_;
+    }
+    // Bumped by every rename of any object: lookups by name keep their index while it stands.
+    static uint64_t nameEpoch() { return nameEpoch_; }
     uint64_t GetInstanceID() const { return id_; }
     // False from the end-of-frame sweep that removes the object onwards.
     bool alive() const { return life_->alive; }
@@ -33,6 +38,7 @@ protected:
 
 private:
     friend class Runtime;
+    static inline uint64_t nameEpoch_ = 0;
     std::shared_ptr<ObjectLife> life_;
     uint64_t id_;
 };

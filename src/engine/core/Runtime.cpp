@@ -25,8 +25,10 @@ Runtime::~Runtime() {
     std::vector<Ref<GameObject>> roots;
     for (GameObject* o : objects_)
         if (!o->transform().parent()) roots.emplace_back(o);
+    BeginRemoval();
     for (auto& o : roots)
         if (o) DestroyTree(o.get());
+    EndRemoval();
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
@@ -54,7 +56,34 @@ void Runtime::Register(GameObject* obj, GameObject* parent) {
     obj->runtime_ = this;
     obj->scene_ = parent ? parent->scene_ : activeScene_;
     objects_.push_back(obj);
+    IndexName(obj);
     if (parent) obj->transform().SetParent(&parent->transform(), false);
+}
+
+void Runtime::IndexName(GameObject* obj) {
+    if (byNameEpoch_ != Object::nameEpoch()) return;  // rebuilt when next asked
+    auto it = byName_.find(std::string_view(obj->name()));
+    if (it == byName_.end()) it = byName_.emplace(obj->name(), std::vector<GameObject*>{}).first;
+    it->second.push_back(obj);
+}
+
+void Runtime::UnindexName(GameObject* obj) {
+    if (byNameEpoch_ != Object::nameEpoch()) return;
+    auto it = byName_.find(std::string_view(obj->name()));
+    if (it == byName_.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), obj), v.end());
+}
+
+const std::vector<GameObject*>& Runtime::ObjectsNamed(std::string_view name) {
+    if (byNameEpoch_ != Object::nameEpoch()) {
+        for (auto& [n, list] : byName_) list.clear();  // keeps the lists' buffers
+        byNameEpoch_ = Object::nameEpoch();
+        for (GameObject* o : objects_) IndexName(o);
+    }
+    static const std::vector<GameObject*> kNone;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? kNone : it->second;
 }
 
 void Runtime::BeginBatch() { ++batchDepth_; }
@@ -268,14 +297,19 @@ void Runtime::RunInvokes() {
             next->cancelled = true;
             continue;
         }
-        std::function<void()> fn = next->fn;  // the entry may move while fn runs
-        if (next->repeat > 0) {
+        // Moved out, not copied (a copy of a call with captures allocates): the entry may move
+        // while fn runs, as fn may add calls, but it keeps its index until the erase below.
+        const size_t at = static_cast<size_t>(next - invokes_.data());
+        std::function<void()> fn = std::move(next->fn);
+        const bool repeats = next->repeat > 0;
+        if (repeats) {
             next->due += next->repeat;
             next->seq = invokeSeq_++;
         } else {
             next->cancelled = true;
         }
         fn();
+        if (repeats) invokes_[at].fn = std::move(fn);
     }
     invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const InvokeEntry& e) { return e.cancelled; }),
                    invokes_.end());
@@ -384,8 +418,16 @@ void Runtime::Unlink(GameObject* obj) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj->transform()), sib.end());
         obj->transform().parent_ = nullptr;
+        ++Transform::scaleEpoch_;
     }
     obj->life()->alive = false;
+    UnindexName(obj);
+    // Within a removal of many objects the lists are compacted once at its end: one pass over
+    // each instead of one per object.
+    if (removalDepth_ > 0) {
+        unlinkedPending_ = true;
+        return;
+    }
     ForgetComponentsIf([obj](const Component* c) { return c->gameObject_ == obj; });
     objects_.erase(std::remove(objects_.begin(), objects_.end(), obj), objects_.end());
     // Routines of the object's components may still sit in routines_ (marked dead); their frames
@@ -401,6 +443,26 @@ void Runtime::Unlink(GameObject* obj) {
                  owned_.end());
 }
 
+void Runtime::BeginRemoval() { ++removalDepth_; }
+
+void Runtime::EndRemoval() {
+    assert(removalDepth_ > 0);
+    if (--removalDepth_ > 0 || !unlinkedPending_) return;
+    unlinkedPending_ = false;
+    // Unlinked objects are the ones no longer alive that are still owned here.
+    ForgetComponentsIf([](const Component* c) { return !c->gameObject_->alive(); });
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const GameObject* o) { return !o->alive(); }),
+                   objects_.end());
+    for (auto& r : routines_)
+        if (r.dead && r.handle && !r.owner->gameObject_->alive()) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
+                    routines_.end());
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const auto& p) { return !p->alive(); }), owned_.end());
+}
+
 void Runtime::Sweep() {
     if (!sweepNeeded_) return;
     sweepNeeded_ = false;
@@ -410,8 +472,10 @@ void Runtime::Sweep() {
         Transform* p = o->transform().parent();
         if (o->destroyPending_ && (!p || !p->gameObject()->destroyPending_)) roots.emplace_back(o);
     }
+    BeginRemoval();
     for (auto& o : roots)
         if (o) DestroyTree(o.get());
+    EndRemoval();
     for (size_t oi = 0; oi < objects_.size(); ++oi) {
         GameObject* o = objects_[oi];
         auto& comps = o->components_;
@@ -460,8 +524,10 @@ int Runtime::UnloadActiveScene() {
     std::vector<Ref<GameObject>> roots;
     for (GameObject* o : objects_)
         if (!o->transform().parent() && o->scene_ != 0) roots.emplace_back(o);
+    BeginRemoval();
     for (auto& o : roots)
         if (o) DestroyTree(o.get());
+    EndRemoval();
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedDestroy& d) { return !d.obj; }),
                    delayed_.end());
     activeScene_ = nextScene_++;

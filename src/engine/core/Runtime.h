@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Coroutine.h"
@@ -98,6 +100,9 @@ public:
 
     // Every live object, children included, in creation order.
     const std::vector<GameObject*>& objects() const { return objects_; }
+    // The live objects named `name`, in creation order (GameObject::Find's candidates). Valid
+    // until the next object is made, removed or renamed.
+    const std::vector<GameObject*>& ObjectsNamed(std::string_view name);
     size_t componentCount() const { return behaviours_.size(); }
     template <class F>
     void ForEachComponent(F&& f) const {
@@ -151,11 +156,25 @@ private:
     void Sweep();
     void DestroyTree(GameObject* obj);
     void Unlink(GameObject* obj);
+    // Brackets the removal of many objects: Unlink leaves the lists to EndRemoval.
+    void BeginRemoval();
+    void EndRemoval();
+    int removalDepth_ = 0;
+    bool unlinkedPending_ = false;
     // Adds the time since the previous lap to `field` of the frame's sink (only called while there is one).
     void Lap(double FramePhases::*field);
 
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;  // creation order
+    // objects_ by name, each list in creation order; rebuilt from objects_ after any rename.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> byName_;
+    uint64_t byNameEpoch_ = ~uint64_t{0};  // Object::nameEpoch() it was built at; other: not built
+    void IndexName(GameObject* obj);
+    void UnindexName(GameObject* obj);
     std::vector<Component*> behaviours_;
     // Subsequences of behaviours_, in its order, for the per-frame passes, so that a frame does not
     // visit the thousands of components that never start or have nothing to do each frame:

@@ -11,13 +11,23 @@ Texture2D::Texture2D(int width, int height, std::string name)
     : width_(std::max(0, width)), height_(std::max(0, height)), name_(std::move(name)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 255) {}
 
+void Texture2D::PaintNow() const {
+    // Taken first: the painting writes through SetPixel, which must not start it again. The
+    // contents are not part of what a const texture promises until they exist.
+    auto paint = std::move(paint_);
+    paint_ = nullptr;
+    paint(const_cast<Texture2D&>(*this));
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
+    Realize();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
     const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 void Texture2D::SetPixel(int x, int y, const Color& c) {
+    Realize();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
     auto q = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
@@ -31,6 +41,7 @@ void Texture2D::Fill(const Color& c) {
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> encoded) {
+    Realize();  // a bad image leaves the texture as it was: painted
     if (encoded.empty() || encoded.size() > static_cast<size_t>(INT32_MAX)) return false;
     int w = 0, h = 0, n = 0;
     // Refuse absurd dimensions before decoding: a hostile header must not make us allocate gigabytes.
@@ -47,6 +58,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> encoded) {
 }
 
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
+    Realize();
     std::vector<uint8_t> out;
     if (width_ == 0 || height_ == 0) return out;
     stbi_write_png_to_func(

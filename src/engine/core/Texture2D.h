@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,7 +23,10 @@ public:
     void setName(std::string n) { name_ = std::move(n); }
 
     // Rows top to bottom, 4 bytes a pixel.
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    const std::vector<uint8_t>& pixels() const {
+        Realize();
+        return pixels_;
+    }
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, const Color& c);
     void Fill(const Color& c);
@@ -33,9 +37,21 @@ public:
     std::vector<uint8_t> EncodeToPNG() const;
 
     // Bumped on every change so that the renderer knows to upload again.
-    uint32_t version() const { return version_; }
+    uint32_t version() const {
+        Realize();
+        return version_;
+    }
+
+    // `paint` makes the contents on first use (any read or write of the pixels), once: an image
+    // that may never be looked at costs nothing until it is.
+    void PaintLater(std::function<void(Texture2D&)> paint) { paint_ = std::move(paint); }
 
 private:
+    void Realize() const {
+        if (paint_) PaintNow();
+    }
+    void PaintNow() const;
+    mutable std::function<void(Texture2D&)> paint_;
     int width_ = 0, height_ = 0;
     std::string name_;
     std::vector<uint8_t> pixels_;

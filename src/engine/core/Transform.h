@@ -22,7 +22,11 @@ public:
     Vector3 localScale() const { return localScale_; }
     void setLocalPosition(const Vector3& p) { localPosition_ = p; Changed(); }
     void setLocalRotation(const Quaternion& q) { localRotation_ = q.normalized(); Changed(); }
-    void setLocalScale(const Vector3& s) { localScale_ = s; Changed(); }
+    void setLocalScale(const Vector3& s) {
+        localScale_ = s;
+        ++scaleEpoch_;
+        Changed();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void setLocalEulerAngles(const Vector3& e) { setLocalRotation(Quaternion::Euler(e)); }
 
@@ -67,9 +71,13 @@ public:
 
     // Bumped whenever the local pose changes; physics uses it to notice teleports.
     uint32_t version() const { return version_; }
+    // Bumped whenever any transform's scale or any parent link changes: while it stays the same,
+    // every lossyScale() does too (physics keeps its colliders' scales on that promise).
+    static uint64_t scaleEpoch() { return scaleEpoch_; }
 
 private:
     void Changed() { ++version_; }
+    static inline uint64_t scaleEpoch_ = 0;
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

@@ -7,10 +7,10 @@ namespace rc {
 
 namespace physics_detail {
 
-ShapeParams Snapshot(const Collider& c) {
+ShapeParams Snapshot(const Collider& c, const Vector3* scale) {
     ShapeParams p;
     p.kind = c.kind();
-    p.scale = c.transform()->lossyScale();
+    p.scale = scale ? *scale : c.transform()->lossyScale();
     switch (c.kind()) {
         case Collider::Kind::Box: {
             const auto& b = static_cast<const BoxCollider&>(c);

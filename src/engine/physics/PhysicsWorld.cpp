@@ -183,7 +183,13 @@ PhysicsWorld::Impl::~Impl() {
 
 void PhysicsWorld::Impl::Add(Collider& c) {
     if (c.world_) return;
-    auto ce = std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> ce;
+    if (spareColliders.empty()) {
+        ce = std::make_unique<ColliderEntry>();
+    } else {
+        ce = std::move(spareColliders.back());
+        spareColliders.pop_back();
+    }
     ce->collider = &c;
     c.world_ = &owner;
     c.entry_ = ce.get();
@@ -204,7 +210,11 @@ void PhysicsWorld::Impl::Remove(Collider& c, bool deliverExits) {
     Unplace(*ce);
     c.world_ = nullptr;
     c.entry_ = nullptr;
-    colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](const auto& p) { return p.get() == ce; }));
+    const auto at = std::find_if(colliders.begin(), colliders.end(), [&](const auto& p) { return p.get() == ce; });
+    std::unique_ptr<ColliderEntry> spare = std::move(*at);
+    colliders.erase(at);
+    *spare = ColliderEntry();
+    spareColliders.push_back(std::move(spare));
 }
 
 void PhysicsWorld::Impl::Add(Rigidbody& rb) {
@@ -682,7 +692,12 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             structureDirty = true;
             continue;
         }
-        const ShapeParams p = Snapshot(*ce.collider);
+        // Scales change almost never: a walk up the tree per collider and step is not worth it.
+        if (ce.scaleEpoch != Transform::scaleEpoch()) {
+            ce.scale = ce.collider->transform()->lossyScale();
+            ce.scaleEpoch = Transform::scaleEpoch();
+        }
+        const ShapeParams p = Snapshot(*ce.collider, &ce.scale);
         const int layer = Mathf::Clamp(ce.collider->gameObject()->layer(), 0, 31);
         if (!(p == ce.params)) {
             // Re-placing builds the new shape and drops the library's cached pair state.

@@ -60,6 +60,8 @@ private:
 
     bool valid_ = false;
     std::vector<Item> items_;            // static objects, grid-sorted ones first
+    std::vector<Item> large_, small_;    // rebuild scratch
+    std::vector<uint32_t> fill_;         // rebuild scratch
     std::vector<btCollisionObject*> moving_;
     std::vector<uint32_t> cellStart_;    // per cell into cellItems_, one extra at the end
     std::vector<uint32_t> cellItems_;    // item indices
@@ -113,7 +115,12 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     valid_ = true;
     items_.clear();
     moving_.clear();
-    std::vector<Item> large;
+    // Scratch kept in members: a rebuild (objects shown or hidden by distance) allocates nothing
+    // once the lists have reached their working size.
+    std::vector<Item>& large = large_;
+    std::vector<Item>& small = small_;
+    large.clear();
+    small.clear();
     btCollisionObjectArray& all = world.getCollisionObjectArray();
     // The cells take a box with some slack; the exact test is made on the live box at query time.
     const btVector3 slack(0.1f, 0.1f, 0.1f);
@@ -136,7 +143,6 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     // triggers) are tested by every ray instead.
     constexpr float kCell = 32.0f;
     constexpr int kMaxCellsPerSide = 256;
-    std::vector<Item> small;
     for (const Item& it : items_) {
         if (it.max.x() - it.min.x() > kCell * 8 || it.max.z() - it.min.z() > kCell * 8) {
             large.push_back(it);
@@ -148,7 +154,7 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
         x1 = std::max(x1, it.max.x());
         z1 = std::max(z1, it.max.z());
     }
-    items_ = std::move(small);
+    items_.swap(small);
     gridded_ = items_.size();
     items_.insert(items_.end(), large.begin(), large.end());
     stamp_.assign(items_.size(), 0);
@@ -180,7 +186,8 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     }
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     cellItems_.assign(cellStart_.back(), 0);
-    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    std::vector<uint32_t>& fill = fill_;
+    fill.assign(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t n = 0; n < gridded_; ++n) {
         int ia, ib, ja, jb;
         cellRange(items_[n], ia, ib, ja, jb);

@@ -40,7 +40,8 @@ struct ShapeParams {
     int resolution = 0;
     bool operator==(const ShapeParams&) const = default;
 };
-ShapeParams Snapshot(const Collider& c);
+// `scale`, when given, stands for the collider's lossyScale() (kept by the caller).
+ShapeParams Snapshot(const Collider& c, const Vector3* scale = nullptr);
 
 // Whether any layer of `a` collides with any layer of `b` under the Physics matrix.
 bool LayersCollide(uint32_t a, uint32_t b);
@@ -74,6 +75,9 @@ struct ColliderEntry : ObjectEntry {
     bool placedTrigger = false;
     int layer = 0;
     uint64_t poseVersion = ~0ull;
+    // The collider's lossyScale() as of Transform::scaleEpoch() == scaleEpoch.
+    Vector3 scale;
+    uint64_t scaleEpoch = ~0ull;
     Vector3 terrainOffset;           // library frame centre relative to the object's corner
 };
 
@@ -162,6 +166,9 @@ struct PhysicsWorld::Impl {
     physics_detail::RayGrid rayGrid;
 
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> colliders;
+    // Entries of removed colliders, cleared and kept for the next ones: objects shown and hidden
+    // by distance come and go every second, and their colliders with them.
+    std::vector<std::unique_ptr<physics_detail::ColliderEntry>> spareColliders;
     std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;
     std::vector<WheelCollider*> wheels;
     bool structureDirty = true;

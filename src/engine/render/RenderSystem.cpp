@@ -83,6 +83,7 @@ void RenderSystem::BeginBackendFrame() {
 
 void RenderSystem::Render() {
     BeginBackendFrame();
+    if (Application::isBatchMode) return;  // nothing is shown: the views would be thrown away
     for (MeshRenderer* r : MeshRenderer::all()) r->isVisible = false;
     Camera::GetAllCameras(cameras_);
     stats_.cameras = static_cast<int>(cameras_.size());

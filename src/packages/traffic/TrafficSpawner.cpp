@@ -27,6 +27,11 @@ void TrafficSpawner::Start() {
     if (!container_) container_ = GameObject::Create("TrafficCarsContainer");
     if (!player) player = GameObject::Find("Player");
     if (!viewer) viewer = GameObject::Find("Main Camera");
+    while (static_cast<int>(cars_.size()) < reserve) {
+        TrafficCar* car = BuildCar();
+        if (!car) break;
+        car->Park(parkingSpot + Vector3(parkingSpacing * static_cast<float>(cars_.size() - 1), 0, 0));
+    }
 }
 
 void TrafficSpawner::Update() {
@@ -92,6 +97,10 @@ void TrafficSpawner::Pass() {
 TrafficCar* TrafficSpawner::TakeIdleCar() {
     for (const Ref<TrafficCar>& c : cars_)
         if (TrafficCar* car = c.get(); car && !Driving(*car)) return car;
+    return BuildCar();
+}
+
+TrafficCar* TrafficSpawner::BuildCar() {
     TrafficCar* car = carFactory ? carFactory(container_.get()) : TrafficCar::Build(container_.get(), carLayer);
     if (!car) return nullptr;
     if (car->transform()->parent() != &container_->transform()) car->transform()->SetParent(&container_->transform());

@@ -41,6 +41,10 @@ public:
     Vector3 parkingSpot{0, -2000, 0};
     float parkingSpacing = 10;
 
+    // Cars built in Start and parked: a count raised later up to this takes them and builds none
+    // (no allocation in play). Beyond it cars are built when first needed.
+    int reserve = 0;
+
     void SetCarCount(int n) { amount = n; }
     int ActiveCount() const;  // cars driving (not parked)
     const std::vector<Ref<TrafficCar>>& cars() const { return cars_; }
@@ -58,6 +62,7 @@ private:
     bool InView(const Vector3& p) const;
     bool TrySpawn(const Vector3& around);
     TrafficCar* TakeIdleCar();
+    TrafficCar* BuildCar();
     static bool Driving(const TrafficCar& car);
     void Prepare(TrafficCar& car);
 

@@ -55,6 +55,8 @@ TEST(Random, SameSeedSameSequenceAndRangesHold) {
     EXPECT_EQ(Random::Range(5, 5), 5);
 }
 
+#include <functional>
+
 #include "engine/core/Texture2D.h"
 
 TEST(Texture2D, PngRoundTripAndBadDataKeepsTexture) {
@@ -69,4 +71,35 @@ TEST(Texture2D, PngRoundTripAndBadDataKeepsTexture) {
     const uint8_t junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
     EXPECT_FALSE(u.LoadImage(junk));
     EXPECT_EQ(u.width(), 3);
+}
+
+// A texture painted later paints once, on the first use of its pixels whatever that use is, and
+// what is written after it stays.
+TEST(Texture2D, PaintLaterPaintsOnceOnFirstUse) {
+    struct Use {
+        const char* what;
+        std::function<void(Texture2D&)> use;
+    };
+    const Use uses[] = {
+        {"GetPixel", [](Texture2D& t) { (void)t.GetPixel(0, 0); }},
+        {"pixels", [](Texture2D& t) { (void)t.pixels(); }},
+        {"version", [](Texture2D& t) { (void)t.version(); }},
+        {"SetPixel", [](Texture2D& t) { t.SetPixel(1, 0, Color(0, 0, 1, 1)); }},
+        {"EncodeToPNG", [](Texture2D& t) { (void)t.EncodeToPNG(); }},
+    };
+    for (const Use& u : uses) {
+        Texture2D t(2, 2);
+        int paints = 0;
+        t.PaintLater([&](Texture2D& self) {
+            ++paints;
+            self.Fill(Color(0, 1, 0, 1));
+        });
+        EXPECT_EQ(paints, 0) << u.what;
+        u.use(t);
+        EXPECT_EQ(paints, 1) << u.what;
+        t.SetPixel(0, 1, Color(1, 0, 0, 1));
+        EXPECT_EQ(t.GetPixel(0, 1), Color(1, 0, 0, 1)) << u.what;
+        EXPECT_EQ(t.GetPixel(0, 0), Color(0, 1, 0, 1)) << u.what;
+        EXPECT_EQ(paints, 1) << u.what;
+    }
 }

@@ -128,6 +128,28 @@ TEST_F(RuntimeTest, RefReadsNullOnlyAfterTheEndOfFrameSweep) {
     EXPECT_EQ(ref.get(), nullptr);
 }
 
+// Find keeps an index by name: renames, removals and inactive objects must show through it, and
+// of two objects of one name the earlier made still wins.
+TEST_F(RuntimeTest, FindSeesRenamesRemovalsAndTheFirstMadeOfOneName) {
+    GameObject* first = GameObject::Create("Twin");
+    GameObject* second = GameObject::Create("Twin");
+    EXPECT_EQ(GameObject::Find("Twin"), first);
+    first->SetActive(false);
+    EXPECT_EQ(GameObject::Find("Twin"), second) << "inactive objects are not found";
+    first->SetActive(true);
+    first->setName("Renamed");
+    EXPECT_EQ(GameObject::Find("Twin"), second);
+    EXPECT_EQ(GameObject::Find("Renamed"), first);
+    GameObject* third = GameObject::Create("Twin");
+    Destroy(second);
+    Frames(1);
+    EXPECT_EQ(GameObject::Find("Twin"), third);
+    second = nullptr;
+    GameObject::Create("Later")->setName("Twin");
+    EXPECT_EQ(GameObject::Find("Twin"), third) << "made before the renamed one";
+    EXPECT_EQ(GameObject::Find("Later"), nullptr);
+}
+
 TEST_F(RuntimeTest, DelayedDestroyWaitsScaledTime) {
     Ref<GameObject> ref(GameObject::Create("X"));
     Destroy(ref.get(), 0.5f);
@@ -207,6 +229,23 @@ TEST_F(RuntimeTest, InvokeRunsOnceAfterDelayAndCancelStopsAll) {
     Frames(60);
     EXPECT_EQ(b, 0);
     EXPECT_EQ(rep, 4);
+}
+
+// A repeating call keeps its own captures across runs even when each run adds calls (the list of
+// calls grows and moves meanwhile).
+TEST_F(RuntimeTest, RepeatingCallThatAddsCallsKeepsRunning) {
+    struct Caller : Component {};
+    auto* c = GameObject::Create("I")->AddComponent<Caller>();
+    int added = 0;
+    std::vector<int> seen;
+    const std::string tag(40, 'x');  // captures too big for the call's own buffer
+    c->InvokeRepeating([&, tag] {
+        seen.push_back(static_cast<int>(tag.size()));
+        for (int i = 0; i < 8; ++i) c->Invoke([&] { ++added; }, 0.0f);
+    }, 0.0f, 0.1f);
+    Frames(32);  // to t = 1.067 s: runs at 0, 0.1 .. 1.0 s
+    EXPECT_EQ(seen, std::vector<int>(11, 40));
+    EXPECT_EQ(added, 88) << "each run's calls ran in the next frame";
 }
 
 TEST_F(RuntimeTest, InvokesDieWithTheirComponent) {

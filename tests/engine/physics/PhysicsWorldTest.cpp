@@ -22,6 +22,32 @@ TEST_F(BodyTest, SphereFallsOntoBoxAndRestsOnIt) {
     EXPECT_LT(ball->GetComponent<Rigidbody>()->velocity().magnitude(), 0.05f);
 }
 
+// Objects shown and hidden by distance take their colliders out of the world and bring them back;
+// the world reuses what it kept of removed colliders for the next ones, which must start afresh.
+TEST_F(BodyTest, CollidersHiddenShownAndMadeAfterRemovalsActLikeNewOnes) {
+    Ground();
+    GameObject* ledge = Box("Ledge", {0, 1, 0}, {2, 2, 2});
+    GameObject* post = Box("Post", {10, 2, 0}, {1, 4, 1});
+    Steps(2);
+    ledge->SetActive(false);
+    Destroy(post);
+    Steps(2);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit, 20));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f) << "a hidden ledge is not there";
+    Box("Shelf", {-6, 0.75f, 0}, {2, 1.5f, 2});  // may take what the post left
+    ledge->SetActive(true);
+    GameObject* onLedge = Ball("OnLedge", {0, 5, 0});
+    GameObject* onShelf = Ball("OnShelf", {-6, 5, 0});
+    Steps(150);
+    EXPECT_NEAR(onLedge->transform().position().y, 2.5f, 0.02f);
+    EXPECT_NEAR(onShelf->transform().position().y, 2.0f, 0.02f);
+    ASSERT_TRUE(Physics::Raycast({10, 10, 0}, Vector3::down(), hit, 20));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f) << "the destroyed post is gone";
+    EXPECT_EQ(hit.collider->gameObject()->name(), "Ground");
+    EXPECT_EQ(world.stats().colliders, 5) << "ground, ledge, shelf and the two balls";
+}
+
 TEST_F(BodyTest, BoxOnBoxRestsUnrotatedAtItsHalfHeight) {
     Ground();
     GameObject* crate = Box("Crate", {0, 3, 0}, {1, 0.6f, 2});

@@ -116,6 +116,29 @@ TEST_F(TrafficSpawnerTest, RecycledCarsSleepInThePhysicsWorldAndWakeOnTheirWayBa
     EXPECT_EQ(spawner->cars().size(), 12u);
 }
 
+TEST_F(TrafficSpawnerTest, AReserveIsBuiltParkedAtTheStartAndFillingUpToItBuildsNoCar) {
+    spawner->SetCarCount(0);
+    auto* reserved = GameObject::Create("Reserved")->AddComponent<TrafficSpawner>();
+    reserved->lanes = spawner->lanes;
+    reserved->reserve = 10;
+    reserved->SetCarCount(0);
+    Steps(1);  // its Start
+    ASSERT_EQ(reserved->cars().size(), 10u);
+    EXPECT_EQ(reserved->ActiveCount(), 0);
+    for (const Ref<TrafficCar>& c : reserved->cars()) {
+        EXPECT_TRUE(c->parked());
+        EXPECT_LT(c->transform()->position().y, -1000);
+    }
+    reserved->SetCarCount(10);
+    for (int i = 0; i < 200; ++i) reserved->Pass();
+    EXPECT_EQ(reserved->ActiveCount(), 10);
+    EXPECT_EQ(reserved->cars().size(), 10u) << "the reserve taken, no car built";
+    reserved->SetCarCount(12);
+    for (int i = 0; i < 200; ++i) reserved->Pass();
+    EXPECT_EQ(reserved->ActiveCount(), 12);
+    EXPECT_EQ(reserved->cars().size(), 12u) << "beyond the reserve cars are built as needed";
+}
+
 TEST_F(TrafficSpawnerTest, CarsLeftBehindAreBroughtBackNearThePlayer) {
     spawner->SetCarCount(8);
     Settle();

@@ -22,6 +22,8 @@ void CheckWarn::Awake() {
 }
 
 void CheckWarn::Start() {
+    // Room for a full grid of computer racers: passing the gate then allocates nothing in the race.
+    AIPassCheckByTour.reserve(8);
     GameObject* mission = GameObject::Find("Mission");
     if (!mission) return;
     const int type = kit::Mission().Type;
