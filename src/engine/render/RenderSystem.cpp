@@ -53,6 +53,8 @@ bool LayerVisible(const Camera& cam, int layer) {
 }
 
 // Default ground for blob shadows when the game gives no probe: the plane y = 0.
+const RenderSystem* gLastDrawn = nullptr;
+
 bool FlatGround(const Vector3& from, Vector3& point, Vector3& normal) {
     point = {from.x, 0.0f, from.z};
     normal = Vector3::up();
@@ -71,10 +73,15 @@ RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend)
     });
 }
 
-RenderSystem::~RenderSystem() = default;
+RenderSystem::~RenderSystem() {
+    if (gLastDrawn == this) gLastDrawn = nullptr;
+}
+
+RenderStats RenderSystem::LastFrameStats() { return gLastDrawn ? gLastDrawn->stats_ : RenderStats{}; }
 
 void RenderSystem::BeginBackendFrame() {
     if (frameOpen_) return;
+    gLastDrawn = this;
     stats_ = {};
     backend_->BeginFrame(Screen::width, Screen::height);
     frameOpen_ = true;
@@ -209,7 +216,8 @@ void RenderSystem::CollectMeshes(const Camera& cam, const Matrix4x4& viewProj, c
         const Vector3 gap{std::max(0.0f, std::fabs(camPos.x - center.x) - extents.x),
                           std::max(0.0f, std::fabs(camPos.y - center.y) - extents.y),
                           std::max(0.0f, std::fabs(camPos.z - center.z) - extents.z)};
-        if (gap.magnitude() > cam.CullDistance(layer) || !frustum.Intersects(center, extents)) {
+        const float gapDistance = gap.magnitude();
+        if (gapDistance > cam.CullDistance(layer) || !frustum.Intersects(center, extents)) {
             ++stats_.culledObjects;
             continue;
         }
@@ -218,6 +226,13 @@ void RenderSystem::CollectMeshes(const Camera& cam, const Matrix4x4& viewProj, c
         const Material& m = r->material;
         DrawItem d;
         d.mesh = &f->mesh;
+        if (!f->lods.empty()) {
+            const float bias = QualitySettings::lodBias > 0 ? QualitySettings::lodBias : 1.0f;
+            for (const MeshLod& lod : f->lods) {
+                if (gapDistance < lod.distance * bias) break;
+                if (lod.mesh && !lod.mesh->triangles.empty()) d.mesh = &lod.mesh;
+            }
+        }
         d.model = model;
         d.color = m.color * r->color;
         d.texture = m.mainTexture ? &m.mainTexture : nullptr;
