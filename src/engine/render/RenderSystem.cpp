@@ -39,13 +39,12 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
     if (ab != bb) return !ab;
     if (a.queue != b.queue) return a.queue < b.queue;
     if (ab) return a.distance > b.distance;
-    // Opaque: group by texture, then mesh, so the backend binds each as few times as possible.
+    // Opaque: untextured items first (the backend's cheapest program, once), then by texture, each
+    // run near to far so that the depth test spares the shading of whatever lies behind.
     const void* ta = a.texture ? a.texture->get() : nullptr;
     const void* tb = b.texture ? b.texture->get() : nullptr;
     if (ta != tb) return ta < tb;
-    const void* ma = a.mesh ? a.mesh->get() : nullptr;
-    const void* mb = b.mesh ? b.mesh->get() : nullptr;
-    return ma < mb;
+    return a.distance < b.distance;
 }
 
 bool LayerVisible(const Camera& cam, int layer) {
@@ -147,7 +146,8 @@ void RenderSystem::DrawOverlay(const DrawList* gui) {
     stats_.overlayQuads = static_cast<int>(overlay_.quads().size() / 4);
     stats_.drawCalls += stats_.overlayDrawCalls;
     stats_.triangles += 2 * stats_.overlayQuads;
-    if (!batches.empty()) backend_->DrawOverlay(overlay_.packet());
+    // Called even with nothing to draw: the backend's frame is complete only after it.
+    backend_->DrawOverlay(overlay_.packet());
 }
 
 void RenderSystem::DrawCamera(Camera& cam) {

@@ -215,27 +215,47 @@ public:
             Log::Debug("gl: error 0x" + Hex(e) + " pending at the start of a frame");
         width_ = std::max(1, width);
         height_ = std::max(1, height);
+        // The clear to black waits for the first view: one that covers the drawable and paints every
+        // pixel itself (its sky or its background colour) makes it one clear instead of two or three,
+        // each a pass over the whole frame for the software rasterisers.
+        clearPending_ = true;
+        if (++frame_ % 300 == 0) SweepCaches();
+    }
+
+    void ClearToBlack() {
+        if (!clearPending_) return;
+        clearPending_ = false;
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, width_, height_);
         glDepthMask(GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (++frame_ % 300 == 0) SweepCaches();
     }
 
     void DrawView(const ViewPacket& v) override {
         const GLint x = static_cast<GLint>(v.viewport.x), y = static_cast<GLint>(v.viewport.y);
         const GLsizei w = static_cast<GLsizei>(v.viewport.width), h = static_cast<GLsizei>(v.viewport.height);
-        if (w <= 0 || h <= 0) return;
+        if (w <= 0 || h <= 0) {
+            ClearToBlack();
+            return;
+        }
+        const bool whole = x <= 0 && y <= 0 && x + w >= width_ && y + h >= height_;
+        const bool paintsAll = v.clear == CameraClearFlags::Skybox || v.clear == CameraClearFlags::SolidColor;
+        if (!(clearPending_ && whole && paintsAll)) ClearToBlack();
+        clearPending_ = false;
+        // Scissored only when the view is part of the drawable: a whole-frame clear is the fast kind.
         glViewport(x, y, w, h);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
+        if (!whole) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, w, h);
+        }
         glDepthMask(GL_TRUE);
         switch (v.clear) {
             case CameraClearFlags::SolidColor:
                 glClearColor(v.background.r, v.background.g, v.background.b, 1);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 break;
+            // The sky covers every pixel the scene leaves, so its colour needs no clearing.
             case CameraClearFlags::Skybox:
             case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
             case CameraClearFlags::Nothing: break;
@@ -333,6 +353,7 @@ public:
     }
 
     void DrawOverlay(const OverlayPacket& o) override {
+        ClearToBlack();
         if (o.quads.empty()) return;
         glViewport(0, 0, width_, height_);
         glDisable(GL_DEPTH_TEST);
@@ -359,6 +380,7 @@ public:
     }
 
     bool ReadPixels(Texture2D& out) override {
+        ClearToBlack();
         std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 4);
         // Only an error of the read itself counts; report one left over from drawing once.
         for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
@@ -628,6 +650,7 @@ private:
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, overlayVao_ = 0, overlayVbo_ = 0, quadIbo_ = 0;
     GLuint repeatSampler_ = 0, clampSampler_ = 0, white_ = 0;
     size_t quadIndexCapacity_ = 0;
+    bool clearPending_ = false;  // the frame's clear to black, not yet done
     int width_ = 1, height_ = 1;
     uint64_t frame_ = 0;
     std::string name_;
