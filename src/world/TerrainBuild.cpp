@@ -64,6 +64,44 @@ void BuildTerrain(const WorldMap& map, GameObject* root) {
                 Vector3{H(ix - 1, iz) - H(ix + 1, iz), 2.0f * cell, H(ix, iz - 1) - H(ix, iz + 1)}.normalized();
             colors[Index(ix, iz)] = TerrainColor(map, X(ix), X(iz), H(ix, iz), nrm);
         }
+    // The coarse grids' heights, whole-map so that neighbouring chunks of a level share their edges.
+    // Each starts as the fine sample under it, then sinks by as much as any coarse cell around it
+    // rises above the fine surface: the roads lie in cuttings a cell or two wide, and a coarse
+    // surface over them would bury them in the distance. Over convex ground nothing moves.
+    std::vector<float> coarse[kLods];
+    for (int level = 1; level < kLods; ++level) {
+        const int s = 1 << level, m = (n - 1) / s + 1;
+        std::vector<float>& g = coarse[level];
+        g.resize(static_cast<size_t>(m) * static_cast<size_t>(m));
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i) g[static_cast<size_t>(j * m + i)] = H(i * s, j * s);
+        std::vector<float> sink(g.size(), 0.0f);
+        for (int j = 0; j + 1 < m; ++j)
+            for (int i = 0; i + 1 < m; ++i) {
+                const float a = g[static_cast<size_t>(j * m + i)], b = g[static_cast<size_t>(j * m + i + 1)],
+                            c = g[static_cast<size_t>((j + 1) * m + i)], d = g[static_cast<size_t>((j + 1) * m + i + 1)];
+                float excess = 0;
+                for (int v = 0; v <= s; ++v)
+                    for (int u = 0; u <= s; ++u) {
+                        const float fx = static_cast<float>(u) / static_cast<float>(s),
+                                    fz = static_cast<float>(v) / static_cast<float>(s);
+                        // The coarse cell's two triangles split along the same diagonal as the fine ones.
+                        const float h = fx + fz <= 1 ? a + (b - a) * fx + (c - a) * fz
+                                                     : d + (c - d) * (1 - fx) + (b - d) * (1 - fz);
+                        excess = std::max(excess, h - H(i * s + u, j * s + v));
+                    }
+                for (int k : {j * m + i, j * m + i + 1, (j + 1) * m + i, (j + 1) * m + i + 1})
+                    sink[static_cast<size_t>(k)] = std::max(sink[static_cast<size_t>(k)], excess);
+            }
+        for (size_t k = 0; k < g.size(); ++k) g[k] -= sink[k];
+    }
+    auto Low = [&](int ix, int iz, int s) {
+        if (s == 1) return H(ix, iz);
+        int level = 0;
+        while ((1 << level) < s) ++level;
+        const int m = (n - 1) / s + 1;
+        return coarse[level][static_cast<size_t>(iz / s * m + ix / s)];
+    };
     const int per = (n - 1) / kChunks;
     GameObject* ground = GameObject::Create("TerrainChunks", root);
     for (int cz = 0; cz < kChunks; ++cz)
@@ -82,8 +120,8 @@ void BuildTerrain(const WorldMap& map, GameObject* root) {
                         const float fx = static_cast<float>(i - i0) / static_cast<float>(s),
                                     fz = static_cast<float>(j - j0) / static_cast<float>(s);
                         // The coarse cell's two triangles split along the same diagonal as the fine ones.
-                        const float a = H(x0 + i0, z0 + j0), b = H(x0 + i1, z0 + j0), c = H(x0 + i0, z0 + j1),
-                                    d = H(x0 + i1, z0 + j1);
+                        const float a = Low(x0 + i0, z0 + j0, s), b = Low(x0 + i1, z0 + j0, s),
+                                    c = Low(x0 + i0, z0 + j1, s), d = Low(x0 + i1, z0 + j1, s);
                         const float coarse = fx + fz <= 1 ? a + (b - a) * fx + (c - a) * fz
                                                           : d + (c - d) * (1 - fx) + (b - d) * (1 - fz);
                         worst = std::max(worst, std::fabs(H(x0 + i, z0 + j) - coarse));
@@ -98,7 +136,7 @@ void BuildTerrain(const WorldMap& map, GameObject* root) {
                 for (int j = 0; j <= cells; ++j)
                     for (int i = 0; i <= cells; ++i) {
                         const int ix = x0 + i * s, iz = z0 + j * s;
-                        const float h = H(ix, iz);
+                        const float h = Low(ix, iz, s);
                         const float x = X(ix), z = X(iz);
                         const Vector3 nrm = Vector3{H(ix - s, iz) - H(ix + s, iz), 2.0f * cell * static_cast<float>(s),
                                                     H(ix, iz - s) - H(ix, iz + s)}

@@ -312,7 +312,7 @@ public:
             p.Set1(p.u.fog, p.fog, fog);
             // Additive light fades to nothing in fog rather than to the fog colour.
             const Color fc = d.blend == BlendMode::Additive ? Color::black() : v.fog.color;
-            p.Set4(p.u.fogColor, p.fogColor, {fc.r, fc.g, fc.b, 0});
+            p.Set3(p.u.fogColor, p.fogColor, {fc.r, fc.g, fc.b});
             if (tex) {
                 p.Set4(p.u.uvTransform, p.uvTransform, {d.uvScale.x, d.uvScale.y, d.uvOffset.x, d.uvOffset.y});
                 const GLuint sampler = d.mesh ? repeatSampler_ : clampSampler_;
@@ -605,13 +605,18 @@ private:
         GLuint id = 0;
         SceneUniforms u{};
         uint64_t viewSerial = 0;
-        float tint[4], uvTransform[4], fogColor[4];
+        float tint[4], uvTransform[4], fogColor[3];
         int lit = -1, fog = -1;
 
         static void Set4(GLint at, float (&held)[4], const std::array<float, 4>& v) {
             if (held[0] == v[0] && held[1] == v[1] && held[2] == v[2] && held[3] == v[3]) return;
             std::copy(v.begin(), v.end(), held);
             glUniform4f(at, v[0], v[1], v[2], v[3]);
+        }
+        static void Set3(GLint at, float (&held)[3], const std::array<float, 3>& v) {
+            if (held[0] == v[0] && held[1] == v[1] && held[2] == v[2]) return;
+            std::copy(v.begin(), v.end(), held);
+            glUniform3f(at, v[0], v[1], v[2]);
         }
         static void Set1(GLint at, int& held, bool v) {
             if (held == static_cast<int>(v)) return;
