@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/Physics.h"
@@ -292,9 +293,15 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
             for (const Strip& st : strips)
                 if (st.lift > 0) AddSurface(col, road, from, to, st.lo, st.hi, st.lift);
             GameObject* chunk = MeshObject("Road " + road.name + " " + std::to_string(k), roads, vis.mesh);
+            // Only where they save something: a winding road has no straight runs to merge.
             auto* filter = chunk->GetComponent<MeshFilter>();
-            filter->lods.push_back({kRoadLodNear, SimpleChunk(road, strips, from, to, true)});
-            filter->lods.push_back({kRoadLodFar, SimpleChunk(road, strips, from, to, false)});
+            size_t fewest = vis.mesh->triangles.size();
+            for (const auto& [distance, markings] : {std::pair{kRoadLodNear, true}, std::pair{kRoadLodFar, false}}) {
+                MeshPtr simple = SimpleChunk(road, strips, from, to, markings);
+                if (simple->triangles.size() >= fewest) continue;
+                fewest = simple->triangles.size();
+                filter->lods.push_back({distance, std::move(simple)});
+            }
             GameObject* surface = GameObject::Create("Road " + road.name + " " + std::to_string(k) + " surface", chunk);
             surface->setTag(kRoadTag);
             surface->AddComponent<MeshCollider>()->sharedMesh = col.mesh;
