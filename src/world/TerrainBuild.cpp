@@ -16,10 +16,10 @@ namespace {
 constexpr int kChunks = 16;
 // Levels of detail: every 1st, 2nd, 4th and 8th height sample.
 constexpr int kLods = 4;
-// A level is used from this many metres per metre of its height error (about a pixel and a half of
+// A level is used from this many metres per metre of its height error (about two pixels of
 // error at 720 lines), and not before the nearest distance (doubling each level) whatever its error.
-constexpr float kLodPerMetreOfError = 400.0f;
-constexpr float kLodNearest = 90.0f;
+constexpr float kLodPerMetreOfError = 300.0f;
+constexpr float kLodNearest = 70.0f;
 
 Color Mix(const Color& a, const Color& b, float t) { return Color::Lerp(a, b, Mathf::Clamp01(t)); }
 

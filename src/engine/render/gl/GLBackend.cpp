@@ -102,7 +102,8 @@ public:
         }
         sky_ = Link(header, gl::kSkyVertex, gl::kSkyFragment, log);
         overlay_ = Link(header, gl::kOverlayVertex, gl::kOverlayFragment, log);
-        if (!built || !sky_ || !overlay_) {
+        plainOverlay_ = Link(header + "#define PLAIN\n", gl::kOverlayVertex, gl::kOverlayFragment, log);
+        if (!built || !sky_ || !overlay_ || !plainOverlay_) {
             error = "shader build failed: " + log;
             return false;
         }
@@ -136,6 +137,7 @@ public:
         glUseProgram(overlay_);
         glUniform1i(glGetUniformLocation(overlay_, "uTexture"), 0);
         uScreen_ = glGetUniformLocation(overlay_, "uScreen");
+        uPlainScreen_ = glGetUniformLocation(plainOverlay_, "uScreen");
 
         // Whatever the window layer left in the error flags is not ours to report later.
         while (glGetError() != GL_NO_ERROR) {
@@ -205,6 +207,7 @@ public:
         for (SceneProgram& p : scenePrograms_) glDeleteProgram(p.id);
         glDeleteProgram(sky_);
         glDeleteProgram(overlay_);
+        glDeleteProgram(plainOverlay_);
     }
 
     std::string name() const override { return name_; }
@@ -358,8 +361,11 @@ public:
         glViewport(0, 0, width_, height_);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
+        const float sw = std::max(1.0f, o.screenSize.x), sh = std::max(1.0f, o.screenSize.y);
+        glUseProgram(plainOverlay_);
+        glUniform2f(uPlainScreen_, sw, sh);
         glUseProgram(overlay_);
-        glUniform2f(uScreen_, std::max(1.0f, o.screenSize.x), std::max(1.0f, o.screenSize.y));
+        glUniform2f(uScreen_, sw, sh);
         // Before binding the overlay's vertex array: growing the indices unbinds it, and drawing with
         // none bound fails (the first frame of a scene whose view drew no quads lost its interface).
         EnsureQuadIndices(o.quads.size() / 4);
@@ -368,10 +374,15 @@ public:
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o.quads.size_bytes()), o.quads.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
         glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, clampSampler_);
+        GLuint program = overlay_;
         for (const OverlayBatch& b : o.batches) {
             SetBlend(b.alphaBlend ? BlendMode::AlphaBlend : BlendMode::Opaque);
-            glBindSampler(0, clampSampler_);
-            BindTexture(b.texture);
+            // Plain colour needs no texture fetch, the dearest thing a software rasteriser does.
+            const bool plain = !b.texture || !*b.texture || (*b.texture)->width() <= 0 || (*b.texture)->height() <= 0;
+            const GLuint want = plain ? plainOverlay_ : overlay_;
+            if (want != program) glUseProgram(program = want);
+            if (!plain) BindTexture(b.texture);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         }
@@ -651,7 +662,8 @@ private:
     } sky_u_{};
     uint64_t viewSerial_ = 0;
     GLint uScreen_ = -1;
-    GLuint sky_ = 0, overlay_ = 0;
+    GLuint sky_ = 0, overlay_ = 0, plainOverlay_ = 0;
+    GLint uPlainScreen_ = -1;
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, overlayVao_ = 0, overlayVbo_ = 0, quadIbo_ = 0;
     GLuint repeatSampler_ = 0, clampSampler_ = 0, white_ = 0;
     size_t quadIndexCapacity_ = 0;

@@ -138,12 +138,17 @@ void main() {
 }
 )";
 
+// PLAIN: colour only, for batches without a texture.
 inline constexpr const char* kOverlayFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
-uniform sampler2D uTexture;
 out vec4 fragColor;
+#ifdef PLAIN
+void main() { fragColor = vColor; }
+#else
+uniform sampler2D uTexture;
 void main() { fragColor = vColor * texture(uTexture, vUV); }
+#endif
 )";
 
 }  // namespace rc::gl
