@@ -113,7 +113,8 @@ def render_runs(game, seconds, window_env):
             rows.append(r)
             print(f"render {qname:6} threads={r['threads']:>2}: {r['fps_p50']:.1f} fps at the median frame "
                   f"({r['work_ms_p50']:.2f} ms, p99 {r['work_ms_p99']:.2f} ms), {r['fps_shown']:.1f} shown, "
-                  f"resident {r['vmrss_kb'] / 1024:.0f} MB", flush=True)
+                  f"{r.get('draw_calls_p50', 0)} draw calls, {r.get('triangles_p50', 0)} triangles, "
+                  f"{r.get('visible_objects_p50', 0)} objects, resident {r['vmrss_kb'] / 1024:.0f} MB", flush=True)
     return rows
 
 
@@ -221,7 +222,8 @@ def table(frames, growth, world, app, render, csv, png, loads):
         target = (60 if r["threads"] != 2 else 32) if r["quality"] == "normal" else None
         row(f"Render in town 1280x720, quality {r['quality']}, {r['threads']} llvmpipe threads",
             f"{r['fps_p50']:.1f} fps (median frame {r['work_ms_p50']:.2f} ms, p99 {r['work_ms_p99']:.2f} ms); "
-            f"{r['fps_shown']:.1f} fps shown (the game holds 30)",
+            f"{r['fps_shown']:.1f} fps shown (the game holds 30); per frame {r.get('draw_calls_p50', 0)} draw calls, "
+            f"{r.get('triangles_p50', 0)} triangles, {r.get('visible_objects_p50', 0)} objects (medians)",
             f"resident {r['vmrss_kb'] / 1024:.0f} MB", f">= {target} fps" if target else "",
             verdict(r["fps_p50"], target, less=False) if target else "")
     if growth:

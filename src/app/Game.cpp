@@ -71,8 +71,14 @@ struct FrameReport {
     Clock::time_point created = Clock::now();
     double firstFrameSeconds = 0, firstFrameSinceLaunch = -1;
     std::vector<float> workMs;
+    // What the renderer submitted each frame: draw calls, triangles, mesh renderers drawn.
+    std::vector<int64_t> drawCalls, triangles, visibleObjects;
 
     void Frame(Clock::time_point start) {
+        const RenderStats rs = RenderSystem::LastFrameStats();
+        drawCalls.push_back(rs.drawCalls);
+        triangles.push_back(rs.triangles);
+        visibleObjects.push_back(rs.visibleObjects);
         const Clock::time_point end = Clock::now();
         if (workMs.empty()) {
             firstFrameSeconds = std::chrono::duration<double>(end - created).count();
@@ -88,13 +94,20 @@ struct FrameReport {
         auto at = [&sorted](double q) {
             return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1))]);
         };
+        auto median = [](std::vector<int64_t> v) -> long long {
+            if (v.empty()) return 0;
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
         double sum = 0;
         for (float ms : workMs) sum += ms;
         std::fprintf(stderr,
                      "{\"frame_report\": {\"frames\": %zu, \"first_frame_s\": %.4f, \"first_frame_since_launch_s\": %.4f, \"run_s\": %.4f, \"work_ms_mean\": %.3f, "
-                     "\"work_ms_p50\": %.3f, \"work_ms_p99\": %.3f, \"vmrss_kb\": %ld, \"vmhwm_kb\": %ld}}\n",
+                     "\"work_ms_p50\": %.3f, \"work_ms_p99\": %.3f, \"draw_calls_p50\": %lld, \"triangles_p50\": %lld, "
+                     "\"visible_objects_p50\": %lld, \"vmrss_kb\": %ld, \"vmhwm_kb\": %ld}}\n",
                      workMs.size(), firstFrameSeconds, firstFrameSinceLaunch, run, workMs.empty() ? 0.0 : sum / static_cast<double>(workMs.size()),
-                     at(0.5), at(0.99), StatusKb("VmRSS:"), StatusKb("VmHWM:"));
+                     at(0.5), at(0.99), median(drawCalls), median(triangles), median(visibleObjects), StatusKb("VmRSS:"),
+                     StatusKb("VmHWM:"));
         on = false;
     }
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/Physics.h"
@@ -70,6 +71,79 @@ std::vector<Strip> CrossSection(const Road& road) {
 }
 
 Vector3 Right(const RoadSample& s) { return {s.direction.z, 0, -s.direction.x}; }
+
+// Road chunks are drawn simpler from these distances on: straight runs as single quads with the
+// markings laid over them, then without the markings (thinner than a pixel by then).
+constexpr float kRoadLodNear = 120.0f;
+constexpr float kRoadLodFar = 500.0f;
+// How far above the carriageway the simple chunks' markings lie: within the depth buffer's reach
+// up to the farther distance, and not so high that it shows.
+constexpr float kMarkingLift = 0.04f;
+
+bool Dashed(const RoadSample& a) { return static_cast<int>(a.s / 4.5f) % 2 == 1; }
+
+float DistanceToSegment(const Vector3& p, const Vector3& a, const Vector3& b) {
+    const Vector3 ab = b - a;
+    const float len2 = Vector3::Dot(ab, ab);
+    const float t = len2 > 0 ? Mathf::Clamp01(Vector3::Dot(p - a, ab) / len2) : 0.0f;
+    return (p - (a + ab * t)).magnitude();
+}
+
+// The samples of [from, to] where the road bends, from and to included: between two neighbours of
+// the list it runs straight and level to within a centimetre, so one quad a strip draws it.
+std::vector<size_t> Bends(const Road& road, size_t from, size_t to) {
+    std::vector<size_t> cuts{from};
+    size_t start = from;
+    for (size_t end = from + 2; end <= to; ++end) {
+        const RoadSample& a = road.samples[start];
+        const RoadSample& b = road.samples[end];
+        bool straight = Vector3::Dot(a.direction, b.direction) > 0.99995f;
+        for (size_t k = start + 1; k < end && straight; ++k)
+            straight = DistanceToSegment(road.samples[k].position, a.position, b.position) < 0.01f &&
+                       Vector3::Dot(a.direction, road.samples[k].direction) > 0.99995f;
+        if (!straight) {
+            cuts.push_back(end - 1);
+            start = end - 1;
+        }
+    }
+    cuts.push_back(to);
+    return cuts;
+}
+
+// A distant chunk of samples [from, to]: every strip in one colour over the straight runs (all
+// strips cut at the same samples, so no edge ends partway along another), dashed strips in their
+// gap colour with the marks laid over it when `markings`.
+MeshPtr SimpleChunk(const Road& road, const std::vector<Strip>& strips, size_t from, size_t to, bool markings) {
+    MeshBuilder m;
+    const std::vector<size_t> cuts = Bends(road, from, to);
+    for (const Strip& st : strips) {
+        const Vector3 up{0, st.lift, 0};
+        for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const RoadSample& a = road.samples[cuts[c]];
+            const RoadSample& b = road.samples[cuts[c + 1]];
+            m.Quad(a.position + Right(a) * st.lo + up, a.position + Right(a) * st.hi + up,
+                   b.position + Right(b) * st.lo + up, b.position + Right(b) * st.hi + up, st.dash);
+            if (st.lift > 0) {
+                const float edge = st.lo < 0 ? st.hi : st.lo;
+                const Vector3 ea = a.position + Right(a) * edge, eb = b.position + Right(b) * edge;
+                if (st.lo < 0)
+                    m.Quad(ea, eb, ea + up, eb + up, Shade(kSidewalk, 0.85f), Right(a));
+                else
+                    m.Quad(eb, ea, eb + up, ea + up, Shade(kSidewalk, 0.85f), -Right(a));
+            }
+        }
+        if (!markings || st.dash == st.color) continue;
+        const Vector3 lift{0, st.lift + kMarkingLift, 0};
+        for (size_t i = from; i < to; ++i) {
+            if (Dashed(road.samples[i])) continue;
+            const RoadSample& a = road.samples[i];
+            const RoadSample& b = road.samples[i + 1];
+            m.Quad(a.position + Right(a) * st.lo + lift, a.position + Right(a) * st.hi + lift,
+                   b.position + Right(b) * st.lo + lift, b.position + Right(b) * st.hi + lift, st.color);
+        }
+    }
+    return m.mesh;
+}
 
 // A drivable surface: one collider ribbon for the chunk's samples [from, to].
 // The road's two ends reach a metre further, so a car standing on an end has road under it.
@@ -219,7 +293,7 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
                     const RoadSample& a = road.samples[i];
                     const RoadSample& b = road.samples[i + 1];
                     const Vector3 up{0, st.lift, 0};
-                    const bool dash = static_cast<int>(a.s / 4.5f) % 2 == 1;
+                    const bool dash = Dashed(a);
                     vis.Quad(a.position + Right(a) * st.lo + up, a.position + Right(a) * st.hi + up,
                              b.position + Right(b) * st.lo + up, b.position + Right(b) * st.hi + up,
                              dash ? st.dash : st.color);
@@ -247,6 +321,15 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
                     AddKerbSlope(col, road, from, to, st, true);
                 }
             GameObject* chunk = MeshObject("Road " + road.name + " " + std::to_string(k), roads, vis.mesh);
+            // Only where they save something: a winding road has no straight runs to merge.
+            auto* filter = chunk->GetComponent<MeshFilter>();
+            size_t fewest = vis.mesh->triangles.size();
+            for (const auto& [distance, markings] : {std::pair{kRoadLodNear, true}, std::pair{kRoadLodFar, false}}) {
+                MeshPtr simple = SimpleChunk(road, strips, from, to, markings);
+                if (simple->triangles.size() >= fewest) continue;
+                fewest = simple->triangles.size();
+                filter->lods.push_back({distance, std::move(simple)});
+            }
             GameObject* surface = GameObject::Create("Road " + road.name + " " + std::to_string(k) + " surface", chunk);
             surface->setTag(kRoadTag);
             surface->AddComponent<MeshCollider>()->sharedMesh = col.mesh;

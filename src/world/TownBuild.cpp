@@ -1,4 +1,6 @@
 #include <cmath>
+#include <map>
+#include <utility>
 #include <string>
 
 #include "engine/physics/Physics.h"
@@ -14,27 +16,33 @@ namespace rc::world {
 
 namespace {
 
-// One building: a shared unit box scaled to size, tinted, with a roof slab and a box collider.
-GameObject* Building(const BuildingSpec& b, GameObject* parent, const MeshPtr& unit) {
+// Copies `src` into `dst`, moved by `offset`.
+void Append(MeshBuilder& dst, const Mesh& src, const Vector3& offset) {
+    Mesh& m = *dst.mesh;
+    const auto base = static_cast<uint32_t>(m.vertices.size());
+    for (size_t i = 0; i < src.vertices.size(); ++i) {
+        m.vertices.push_back(src.vertices[i] + offset);
+        m.normals.push_back(i < src.normals.size() ? src.normals[i] : Vector3::up());
+        m.colors.push_back(i < src.colors.size() ? src.colors[i] : Color::white());
+    }
+    for (uint32_t t : src.triangles) m.triangles.push_back(base + t);
+}
+
+// One building: an object with its box collider, the size of the building, where the game and its
+// missions find it; its walls and roof slab go into `look`, the mesh of its street block.
+GameObject* Building(const BuildingSpec& b, GameObject* parent, MeshBuilder& look) {
     GameObject* go = GameObject::Create(b.name, parent);
     go->setLayer(kLayerLarge);
     go->transform().setPosition(b.center + Vector3{0, b.size.y * 0.5f, 0});
     go->transform().setLocalScale(b.size);
-    go->AddComponent<MeshFilter>()->mesh = unit;
-    go->AddComponent<MeshRenderer>()->material.color = b.color;
     go->AddComponent<BoxCollider>();
-    GameObject* roof = GameObject::Create(b.name + " roof", go);
-    roof->setLayer(kLayerLarge);
-    roof->transform().setLocalPosition({0, 0.5f + 0.3f / b.size.y, 0});
-    roof->transform().setLocalScale({1.02f, 0.6f / b.size.y, 1.02f});
-    roof->AddComponent<MeshFilter>()->mesh = unit;
-    roof->AddComponent<MeshRenderer>()->material.color = b.roof;
+    Append(look, *Primitives::Box(b.size, b.color), b.center + Vector3{0, b.size.y * 0.5f, 0});
+    Append(look, *Primitives::Box({b.size.x * 1.02f, 0.6f, b.size.z * 1.02f}, b.roof), b.center + Vector3{0, b.size.y + 0.3f, 0});
     return go;
 }
 
-// Window rows on a tall building's faces, as one mesh per building.
-MeshPtr Windows(const BuildingSpec& b) {
-    MeshBuilder m;
+// Window rows on a tall building's faces, added to its block's mesh.
+void Windows(const BuildingSpec& b, MeshBuilder& m) {
     const Color glass{0.25f, 0.33f, 0.42f, 1};
     const float floorH = 3.5f;
     const int floors = static_cast<int>(b.size.y / floorH) - 1;
@@ -52,7 +60,6 @@ MeshPtr Windows(const BuildingSpec& b) {
         m.Quad({c.x + hx, y0, c.z - mz}, {c.x + hx, y0, c.z + mz}, {c.x + hx, y1, c.z - mz}, {c.x + hx, y1, c.z + mz},
                glass, Vector3::right());
     }
-    return m.mesh;
 }
 
 void Sign(GameObject* parent, const std::string& text, const Vector3& at, const Color& color, float size = 0.06f) {
@@ -70,13 +77,20 @@ void BuildTown(const WorldMap& map, GameObject* root) {
     (void)map;
     GameObject* town = GameObject::Create("Town", root);
     const MeshPtr unit = Primitives::Box({1, 1, 1});
+    // The buildings of a street block are drawn as one mesh: a hundred-odd boxes cost the renderer
+    // a draw each, the same few triangles in a dozen draws cost it next to nothing.
+    std::map<std::pair<int, int>, MeshBuilder> blocks;
+    const float ox = kCityCenter.x - kTownSpacing * (kTownLines / 2), oz = kCityCenter.z - kTownSpacing * (kTownLines / 2);
     for (const BuildingSpec& b : TownPlan()) {
-        Building(b, town, unit);
-        if (b.size.y > 10) {
-            // Beside the building, not under it: its scale would stretch the window rows.
-            MeshObject(b.name + " windows", town, Windows(b), kLayerLarge);
-        }
+        const std::pair<int, int> block{static_cast<int>(std::floor((b.center.x - ox) / kTownSpacing)),
+                                        static_cast<int>(std::floor((b.center.z - oz) / kTownSpacing))};
+        MeshBuilder& look = blocks[block];
+        Building(b, town, look);
+        if (b.size.y > 10) Windows(b, look);
     }
+    for (const auto& [block, look] : blocks)
+        MeshObject("Town block " + std::to_string(block.first) + "," + std::to_string(block.second), town, look.mesh,
+                   kLayerLarge);
     // Names over the downtown places.
     for (const BuildingSpec& b : TownPlan()) {
         if (b.name == "Coffee") Sign(town, "COFFEE", b.center + Vector3{0, b.size.y + 3, 0}, {1.0f, 0.85f, 0.55f, 1});

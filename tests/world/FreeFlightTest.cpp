@@ -14,6 +14,7 @@
 #include "engine/core/Texture2D.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/missions/MapGui.h"
 #include "world/LaneGraph.h"
 #include "world/World.h"
@@ -229,6 +230,69 @@ TEST_F(FreeFlight, TerrainColliderMatchesTheHeightsTheWorldUses) {
         ++checked;
     }
     EXPECT_GT(checked, 300);
+}
+
+// The height of a terrain chunk's grid (its first (cells + 1)² vertices, row by row; edge skirts
+// follow) at a point inside it, split along the same diagonal as the collider.
+float GridHeight(const Mesh& m, float x, float z) {
+    int r = 1;  // the first row is the run of vertices level with the first in z
+    while (static_cast<size_t>(r) < m.vertices.size() && m.vertices[static_cast<size_t>(r)].z == m.vertices[0].z) ++r;
+    const Vector3 lo = m.vertices.front(), hi = m.vertices[static_cast<size_t>(r * r - 1)];
+    const float step = (hi.x - lo.x) / static_cast<float>(r - 1);
+    const float u = (x - lo.x) / step, v = (z - lo.z) / step;
+    const int i = std::clamp(static_cast<int>(u), 0, r - 2), j = std::clamp(static_cast<int>(v), 0, r - 2);
+    const float fx = u - static_cast<float>(i), fz = v - static_cast<float>(j);
+    auto h = [&](int a, int b) { return m.vertices[static_cast<size_t>(b * r + a)].y; };
+    const float a = h(i, j), b = h(i + 1, j), c = h(i, j + 1), d = h(i + 1, j + 1);
+    return fx + fz <= 1 ? a + (b - a) * fx + (c - a) * fz : d + (c - d) * (1 - fx) + (b - d) * (1 - fz);
+}
+
+TEST_F(FreeFlight, DistantGroundCostsLessAndNeverBuriesTheRoads) {
+    GameObject* chunks = GameObject::Find("TerrainChunks");
+    ASSERT_NE(chunks, nullptr);
+    int checked = 0;
+    for (Transform* t : chunks->transform().children()) {
+        const MeshFilter* f = t->gameObject()->GetComponent<MeshFilter>();
+        ASSERT_TRUE(f && f->mesh);
+        ASSERT_EQ(f->lods.size(), 3u) << t->gameObject()->name();
+        Vector3 lo, hi;
+        f->mesh->Bounds(lo, hi);
+        size_t previous = f->mesh->triangles.size();
+        for (const MeshLod& lod : f->lods) {
+            EXPECT_LT(lod.mesh->triangles.size(), previous) << t->gameObject()->name();
+            previous = lod.mesh->triangles.size();
+        }
+        for (const Road& road : WorldMap::Get().roads())
+            for (const RoadSample& s : road.samples) {
+                const Vector3 p = s.position;
+                if (s.bridge || s.tunnel || p.x < lo.x || p.x > hi.x || p.z < lo.z || p.z > hi.z) continue;
+                for (const MeshLod& lod : f->lods)
+                    EXPECT_LE(GridHeight(*lod.mesh, p.x, p.z), p.y + 0.02f) << road.name << " at " << s.s;
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST_F(FreeFlight, DistantRoadChunksKeepToTheFullChunksSurface) {
+    GameObject* roads = GameObject::Find("Roads");
+    ASSERT_NE(roads, nullptr);
+    int chunks = 0;
+    for (Transform* t : roads->transform().children()) {
+        const MeshFilter* f = t->gameObject()->GetComponent<MeshFilter>();
+        if (!f || f->lods.empty()) continue;
+        ++chunks;
+        const Mesh& full = *f->mesh;
+        for (const MeshLod& lod : f->lods) {
+            // Every corner is one of the full chunk's, or a marking's a few centimetres above one.
+            for (const Vector3& v : lod.mesh->vertices) {
+                float nearest = 1e9f;
+                for (const Vector3& w : full.vertices) nearest = std::min(nearest, (v - w).magnitude());
+                ASSERT_LT(nearest, 0.05f) << t->gameObject()->name();
+            }
+        }
+    }
+    EXPECT_GT(chunks, 50);
 }
 
 TEST_F(FreeFlight, WaterAndLimitVolumesAreTriggers) {

@@ -43,9 +43,18 @@ struct Material {
     bool blended() const { return blendMode != BlendMode::Opaque || queue() >= RenderQueue::FirstBlended; }
 };
 
+// A coarser stand-in for a MeshFilter's mesh, drawn from `distance` on (camera to the bounds of
+// `mesh`, times QualitySettings::lodBias).
+struct MeshLod {
+    float distance = 0;
+    MeshPtr mesh;
+};
+
 class MeshFilter : public Component {
 public:
     MeshPtr mesh;
+    // Ascending by distance; empty: `mesh` at every distance. Culling uses the bounds of `mesh`.
+    std::vector<MeshLod> lods;
 };
 
 // Draws the MeshFilter's mesh of its object. The final colour is vertex colour × material colour ×

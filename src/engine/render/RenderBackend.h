@@ -92,9 +92,10 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual std::string name() const = 0;
-    // Starts a frame on a drawable of this many pixels; clears it to black.
+    // Starts a frame on a drawable of this many pixels, black wherever no view paints.
     virtual void BeginFrame(int width, int height) = 0;
     virtual void DrawView(const ViewPacket& view) = 0;
+    // Last in every frame, even with nothing in it.
     virtual void DrawOverlay(const OverlayPacket& overlay) = 0;
     // Copies what was drawn so far into `out` (rows top to bottom). False when there is nothing to read.
     virtual bool ReadPixels(Texture2D& out) = 0;

@@ -40,13 +40,12 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
     if (ab != bb) return !ab;
     if (a.queue != b.queue) return a.queue < b.queue;
     if (ab) return a.distance > b.distance;
-    // Opaque: group by texture, then mesh, so the backend binds each as few times as possible.
+    // Opaque: untextured items first (the backend's cheapest program, once), then by texture, each
+    // run near to far so that the depth test spares the shading of whatever lies behind.
     const void* ta = a.texture ? a.texture->get() : nullptr;
     const void* tb = b.texture ? b.texture->get() : nullptr;
     if (ta != tb) return ta < tb;
-    const void* ma = a.mesh ? a.mesh->get() : nullptr;
-    const void* mb = b.mesh ? b.mesh->get() : nullptr;
-    return ma < mb;
+    return a.distance < b.distance;
 }
 
 bool LayerVisible(const Camera& cam, int layer) {
@@ -54,6 +53,8 @@ bool LayerVisible(const Camera& cam, int layer) {
 }
 
 // Default ground for blob shadows when the game gives no probe: the plane y = 0.
+const RenderSystem* gLastDrawn = nullptr;
+
 bool FlatGround(const Vector3& from, Vector3& point, Vector3& normal) {
     point = {from.x, 0.0f, from.z};
     normal = Vector3::up();
@@ -72,10 +73,15 @@ RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend)
     });
 }
 
-RenderSystem::~RenderSystem() = default;
+RenderSystem::~RenderSystem() {
+    if (gLastDrawn == this) gLastDrawn = nullptr;
+}
+
+RenderStats RenderSystem::LastFrameStats() { return gLastDrawn ? gLastDrawn->stats_ : RenderStats{}; }
 
 void RenderSystem::BeginBackendFrame() {
     if (frameOpen_) return;
+    gLastDrawn = this;
     stats_ = {};
     backend_->BeginFrame(Screen::width, Screen::height);
     frameOpen_ = true;
@@ -143,7 +149,8 @@ void RenderSystem::DrawOverlay(const DrawList* gui) {
     stats_.overlayQuads = static_cast<int>(overlay_.quads().size() / 4);
     stats_.drawCalls += stats_.overlayDrawCalls;
     stats_.triangles += 2 * stats_.overlayQuads;
-    if (!batches.empty()) backend_->DrawOverlay(overlay_.packet());
+    // Called even with nothing to draw: the backend's frame is complete only after it.
+    backend_->DrawOverlay(overlay_.packet());
 }
 
 void RenderSystem::DrawCamera(Camera& cam) {
@@ -212,7 +219,8 @@ void RenderSystem::CollectMeshes(const Camera& cam, const Matrix4x4& viewProj, c
         const Vector3 gap{std::max(0.0f, std::fabs(camPos.x - center.x) - extents.x),
                           std::max(0.0f, std::fabs(camPos.y - center.y) - extents.y),
                           std::max(0.0f, std::fabs(camPos.z - center.z) - extents.z)};
-        if (gap.magnitude() > cam.CullDistance(layer) || !frustum.Intersects(center, extents)) {
+        const float gapDistance = gap.magnitude();
+        if (gapDistance > cam.CullDistance(layer) || !frustum.Intersects(center, extents)) {
             ++stats_.culledObjects;
             continue;
         }
@@ -221,6 +229,13 @@ void RenderSystem::CollectMeshes(const Camera& cam, const Matrix4x4& viewProj, c
         const Material& m = r->material;
         DrawItem d;
         d.mesh = &f->mesh;
+        if (!f->lods.empty()) {
+            const float bias = QualitySettings::lodBias > 0 ? QualitySettings::lodBias : 1.0f;
+            for (const MeshLod& lod : f->lods) {
+                if (gapDistance < lod.distance * bias) break;
+                if (lod.mesh && !lod.mesh->triangles.empty()) d.mesh = &lod.mesh;
+            }
+        }
         d.model = model;
         d.color = m.color * r->color;
         d.texture = m.mainTexture ? &m.mainTexture : nullptr;

@@ -54,6 +54,9 @@ public:
 
     // Statistics of the last frame.
     const RenderStats& stats() const { return stats_; }
+    // Those of the system that drew most recently (zeros when none is alive), for reports made far
+    // from whoever owns the system.
+    static RenderStats LastFrameStats();
 
     // The framebuffer as it is now (call after a frame). False with the null backend.
     bool ReadPixels(Texture2D& out) { return backend_->ReadPixels(out); }

@@ -124,6 +124,52 @@ TEST_F(RenderSystemTest, BlendedItemsDrawAfterOpaqueOnesFarthestFirst) {
     EXPECT_FALSE(items[2].depthWrite);
 }
 
+struct LodCase {
+    const char* what;
+    float z;         // the box's centre straight ahead; its near face is half a unit closer
+    float lodBias;
+    int64_t triangles;
+};
+
+class LodTest : public RenderSystemTest, public ::testing::WithParamInterface<LodCase> {
+protected:
+    void TearDown() override { QualitySettings::lodBias = 1.0f; }
+};
+
+// A box drawn as itself up close, as a 4-cell grid from 50 units and a 1-cell grid from 100 (times the bias).
+TEST_P(LodTest, PicksTheLevelByDistanceToTheBoundsTimesTheBias) {
+    const LodCase& c = GetParam();
+    QualitySettings::lodBias = c.lodBias;
+    MeshRenderer* r = AddBox({0, 0, c.z});
+    auto* filter = r->GetComponent<MeshFilter>();
+    filter->lods.push_back({50, Primitives::Grid(1, 2)});
+    filter->lods.push_back({100, Primitives::Grid(1, 1)});
+    render.RenderFrame(nullptr);
+    EXPECT_EQ(render.stats().triangles, c.triangles) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LodTest,
+                         ::testing::Values(LodCase{"near", 20, 1, 12}, LodCase{"just short of the first level", 50.4f, 1, 12},
+                                           LodCase{"first level", 51, 1, 8}, LodCase{"second level", 150, 1, 2},
+                                           LodCase{"a bias of two keeps detail twice as far", 99, 2, 12},
+                                           LodCase{"a bias of a half drops it sooner", 30, 0.5f, 8}));
+
+TEST_F(RenderSystemTest, LastFrameStatsAreThoseOfTheSystemThatDrewLast) {
+    AddBox({0, 0, 10});
+    {
+        RenderSystem other;
+        render.RenderFrame(nullptr);
+        EXPECT_EQ(RenderSystem::LastFrameStats().triangles, 12);
+        AddBox({2, 0, 10});
+        other.RenderFrame(nullptr);
+        EXPECT_EQ(RenderSystem::LastFrameStats().triangles, 24);
+    }
+    // The last one to draw is gone: nothing to report rather than a dangling system.
+    EXPECT_EQ(RenderSystem::LastFrameStats().drawCalls, 0);
+    render.RenderFrame(nullptr);
+    EXPECT_EQ(RenderSystem::LastFrameStats().drawCalls, 2);
+}
+
 TEST_F(RenderSystemTest, EffectsBecomeQuadBatches) {
     auto* smoke = rt.CreateObject("Smoke")->AddComponent<ParticleEmitter>();
     smoke->transform()->setPosition({0, 0, 10});

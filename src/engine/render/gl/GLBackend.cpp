@@ -2,6 +2,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,33 +93,51 @@ public:
         }
         const std::string header = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
         std::string log;
-        scene_ = Link(header, gl::kSceneVertex, gl::kSceneFragment, log);
+        bool built = true;
+        for (int k = 0; k < kScenePrograms; ++k) {
+            const std::string defines = std::string(k & kTextured ? "#define TEXTURED\n" : "") +
+                                        (k & kTwoSided ? "#define TWO_SIDED\n" : "");
+            scenePrograms_[k].id = Link(header + defines, gl::kSceneVertex, gl::kSceneFragment, log);
+            built = built && scenePrograms_[k].id;
+        }
         sky_ = Link(header, gl::kSkyVertex, gl::kSkyFragment, log);
         overlay_ = Link(header, gl::kOverlayVertex, gl::kOverlayFragment, log);
-        if (!scene_ || !sky_ || !overlay_) {
+        plainOverlay_ = Link(header + "#define PLAIN\n", gl::kOverlayVertex, gl::kOverlayFragment, log);
+        if (!built || !sky_ || !overlay_ || !plainOverlay_) {
             error = "shader build failed: " + log;
             return false;
         }
         name_ = std::string(es ? "OpenGL ES " : "OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
                 " (" + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
-        u_.viewProjection = glGetUniformLocation(scene_, "uViewProjection");
-        u_.model = glGetUniformLocation(scene_, "uModel");
-        u_.normal = glGetUniformLocation(scene_, "uNormalMatrix");
-        u_.tint = glGetUniformLocation(scene_, "uTint");
-        u_.uvTransform = glGetUniformLocation(scene_, "uUVTransform");
-        u_.lit = glGetUniformLocation(scene_, "uLit");
-        u_.fog = glGetUniformLocation(scene_, "uFog");
-        u_.lightDir = glGetUniformLocation(scene_, "uLightDirection");
-        u_.lightColor = glGetUniformLocation(scene_, "uLightColor");
-        u_.ambient = glGetUniformLocation(scene_, "uAmbient");
-        u_.camPos = glGetUniformLocation(scene_, "uCameraPosition");
-        u_.fogColor = glGetUniformLocation(scene_, "uFogColor");
-        u_.fogParams = glGetUniformLocation(scene_, "uFogParams");
-        glUseProgram(scene_);
-        glUniform1i(glGetUniformLocation(scene_, "uTexture"), 0);
+        for (SceneProgram& p : scenePrograms_) {
+            const GLuint id = p.id;
+            SceneUniforms& u = p.u;
+            u.viewProjection = glGetUniformLocation(id, "uViewProjection");
+            u.model = glGetUniformLocation(id, "uModel");
+            u.normal = glGetUniformLocation(id, "uNormalMatrix");
+            u.tint = glGetUniformLocation(id, "uTint");
+            u.uvTransform = glGetUniformLocation(id, "uUVTransform");
+            u.lit = glGetUniformLocation(id, "uLit");
+            u.fog = glGetUniformLocation(id, "uFog");
+            u.lightDir = glGetUniformLocation(id, "uLightDirection");
+            u.lightColor = glGetUniformLocation(id, "uLightColor");
+            u.ambient = glGetUniformLocation(id, "uAmbient");
+            u.camPos = glGetUniformLocation(id, "uCameraPosition");
+            u.fogColor = glGetUniformLocation(id, "uFogColor");
+            u.fogParams = glGetUniformLocation(id, "uFogParams");
+            glUseProgram(id);
+            const GLint sampler = glGetUniformLocation(id, "uTexture");
+            if (sampler >= 0) glUniform1i(sampler, 0);
+        }
+        sky_u_.inverseViewProjection = glGetUniformLocation(sky_, "uInverseViewProjection");
+        sky_u_.camPos = glGetUniformLocation(sky_, "uCameraPosition");
+        sky_u_.top = glGetUniformLocation(sky_, "uTop");
+        sky_u_.horizon = glGetUniformLocation(sky_, "uHorizon");
+        sky_u_.ground = glGetUniformLocation(sky_, "uGround");
         glUseProgram(overlay_);
         glUniform1i(glGetUniformLocation(overlay_, "uTexture"), 0);
         uScreen_ = glGetUniformLocation(overlay_, "uScreen");
+        uPlainScreen_ = glGetUniformLocation(plainOverlay_, "uScreen");
 
         // Whatever the window layer left in the error flags is not ours to report later.
         while (glGetError() != GL_NO_ERROR) {
@@ -184,9 +204,10 @@ public:
         glDeleteBuffers(3, buffers);
         GLuint vaos[] = {emptyVao_, quadVao_, overlayVao_};
         glDeleteVertexArrays(3, vaos);
-        glDeleteProgram(scene_);
+        for (SceneProgram& p : scenePrograms_) glDeleteProgram(p.id);
         glDeleteProgram(sky_);
         glDeleteProgram(overlay_);
+        glDeleteProgram(plainOverlay_);
     }
 
     std::string name() const override { return name_; }
@@ -197,84 +218,137 @@ public:
             Log::Debug("gl: error 0x" + Hex(e) + " pending at the start of a frame");
         width_ = std::max(1, width);
         height_ = std::max(1, height);
+        // The clear to black waits for the first view: one that covers the drawable and paints every
+        // pixel itself (its sky or its background colour) makes it one clear instead of two or three,
+        // each a pass over the whole frame for the software rasterisers.
+        clearPending_ = true;
+        if (++frame_ % 300 == 0) SweepCaches();
+    }
+
+    void ClearToBlack() {
+        if (!clearPending_) return;
+        clearPending_ = false;
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, width_, height_);
         glDepthMask(GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (++frame_ % 300 == 0) SweepCaches();
     }
 
     void DrawView(const ViewPacket& v) override {
         const GLint x = static_cast<GLint>(v.viewport.x), y = static_cast<GLint>(v.viewport.y);
         const GLsizei w = static_cast<GLsizei>(v.viewport.width), h = static_cast<GLsizei>(v.viewport.height);
-        if (w <= 0 || h <= 0) return;
+        if (w <= 0 || h <= 0) {
+            ClearToBlack();
+            return;
+        }
+        const bool whole = x <= 0 && y <= 0 && x + w >= width_ && y + h >= height_;
+        const bool paintsAll = v.clear == CameraClearFlags::Skybox || v.clear == CameraClearFlags::SolidColor;
+        if (!(clearPending_ && whole && paintsAll)) ClearToBlack();
+        clearPending_ = false;
+        // Scissored only when the view is part of the drawable: a whole-frame clear is the fast kind.
         glViewport(x, y, w, h);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
+        if (!whole) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, w, h);
+        }
         glDepthMask(GL_TRUE);
         switch (v.clear) {
             case CameraClearFlags::SolidColor:
                 glClearColor(v.background.r, v.background.g, v.background.b, 1);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 break;
+            // The sky covers every pixel the scene leaves, so its colour needs no clearing.
             case CameraClearFlags::Skybox:
             case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
             case CameraClearFlags::Nothing: break;
         }
         glDisable(GL_SCISSOR_TEST);
-        if (v.clear == CameraClearFlags::Skybox) DrawSky(v);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glUseProgram(scene_);
-        glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, v.viewProjection.m);
-        glUniform3f(u_.lightDir, v.lightDirection.x, v.lightDirection.y, v.lightDirection.z);
-        glUniform3f(u_.lightColor, v.lightColor.r, v.lightColor.g, v.lightColor.b);
-        glUniform3f(u_.ambient, v.ambient.r, v.ambient.g, v.ambient.b);
-        glUniform3f(u_.camPos, v.cameraPosition.x, v.cameraPosition.y, v.cameraPosition.z);
-        glUniform4f(u_.fogParams, static_cast<float>(v.fog.mode), v.fog.start, v.fog.end, v.fog.density);
         glActiveTexture(GL_TEXTURE0);
-
+        ++viewSerial_;
         if (!v.quads.empty()) {
             glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.quads.size_bytes()), v.quads.data(), GL_STREAM_DRAW);
             EnsureQuadIndices(v.quads.size() / 4);
         }
+        // Only what changes from one item to the next is sent; -1: not known yet.
+        SceneProgram* current = nullptr;
+        int blend = -1, depthWrite = -1, cull = -1;
+        const Texture2D* boundTexture = nullptr;
+        GLuint boundSampler = 0;
+        bool skyPending = v.clear == CameraClearFlags::Skybox;
         for (const DrawItem& d : v.items) {
-            SetBlend(d.blend);
-            glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
-            if (d.doubleSided) glDisable(GL_CULL_FACE);
-            else glEnable(GL_CULL_FACE);
-            glUniform4f(u_.tint, d.color.r, d.color.g, d.color.b, d.color.a);
-            glUniform4f(u_.uvTransform, d.uvScale.x, d.uvScale.y, d.uvOffset.x, d.uvOffset.y);
-            glUniform1i(u_.lit, d.lit ? 1 : 0);
+            if (skyPending && (d.blend != BlendMode::Opaque || d.queue >= RenderQueue::FirstBlended)) {
+                DrawSky(v);
+                skyPending = false;
+                current = nullptr;
+                blend = depthWrite = cull = -1;
+            }
+            const Texture2D* tex = d.texture && *d.texture && (*d.texture)->width() > 0 && (*d.texture)->height() > 0
+                                       ? d.texture->get()
+                                       : nullptr;
+            SceneProgram& p = scenePrograms_[(tex ? kTextured : 0) | (d.lit && d.doubleSided ? kTwoSided : 0)];
+            if (&p != current) {
+                glUseProgram(p.id);
+                current = &p;
+                if (p.viewSerial != viewSerial_) BeginViewOn(p, v);
+            }
+            if (blend != static_cast<int>(d.blend)) {
+                SetBlend(d.blend);
+                blend = static_cast<int>(d.blend);
+            }
+            if (depthWrite != static_cast<int>(d.depthWrite)) {
+                glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+                depthWrite = d.depthWrite;
+            }
+            if (cull != static_cast<int>(!d.doubleSided)) {
+                if (d.doubleSided) glDisable(GL_CULL_FACE);
+                else glEnable(GL_CULL_FACE);
+                cull = !d.doubleSided;
+            }
+            p.Set4(p.u.tint, p.tint, {d.color.r, d.color.g, d.color.b, d.color.a});
+            p.Set1(p.u.lit, p.lit, d.lit);
             const bool fog = d.fog && v.fog.enabled;
-            glUniform1i(u_.fog, fog ? 1 : 0);
+            p.Set1(p.u.fog, p.fog, fog);
             // Additive light fades to nothing in fog rather than to the fog colour.
             const Color fc = d.blend == BlendMode::Additive ? Color::black() : v.fog.color;
-            glUniform3f(u_.fogColor, fc.r, fc.g, fc.b);
-            BindTexture(d.texture, d.mesh != nullptr);
+            p.Set3(p.u.fogColor, p.fogColor, {fc.r, fc.g, fc.b});
+            if (tex) {
+                p.Set4(p.u.uvTransform, p.uvTransform, {d.uvScale.x, d.uvScale.y, d.uvOffset.x, d.uvOffset.y});
+                const GLuint sampler = d.mesh ? repeatSampler_ : clampSampler_;
+                if (sampler != boundSampler) {
+                    glBindSampler(0, sampler);
+                    boundSampler = sampler;
+                }
+                if (tex != boundTexture || TextureStale(*tex)) {
+                    BindTexture(d.texture);
+                    boundTexture = tex;
+                }
+            }
             if (d.mesh) {
                 const GpuMesh* gm = Mesh(*d.mesh);
                 if (!gm || gm->indexCount == 0) continue;
                 float nm[9];
                 NormalMatrix(d.model, nm);
-                glUniformMatrix4fv(u_.model, 1, GL_FALSE, d.model.m);
-                glUniformMatrix3fv(u_.normal, 1, GL_FALSE, nm);
+                glUniformMatrix4fv(p.u.model, 1, GL_FALSE, d.model.m);
+                glUniformMatrix3fv(p.u.normal, 1, GL_FALSE, nm);
                 glBindVertexArray(gm->vao);
-                glDrawElements(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr);
+                glDrawElements(GL_TRIANGLES, gm->indexCount, gm->indexType, nullptr);
             } else if (d.quadCount > 0) {
                 static const Matrix4x4 identity;
                 static const float nm[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-                glUniformMatrix4fv(u_.model, 1, GL_FALSE, identity.m);
-                glUniformMatrix3fv(u_.normal, 1, GL_FALSE, nm);
+                glUniformMatrix4fv(p.u.model, 1, GL_FALSE, identity.m);
+                glUniformMatrix3fv(p.u.normal, 1, GL_FALSE, nm);
                 glBindVertexArray(quadVao_);
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.quadCount * 6), GL_UNSIGNED_INT,
                                reinterpret_cast<void*>(static_cast<uintptr_t>(d.firstQuad) * 6 * sizeof(uint32_t)));
             }
         }
+        if (skyPending) DrawSky(v);
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -282,12 +356,16 @@ public:
     }
 
     void DrawOverlay(const OverlayPacket& o) override {
+        ClearToBlack();
         if (o.quads.empty()) return;
         glViewport(0, 0, width_, height_);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
+        const float sw = std::max(1.0f, o.screenSize.x), sh = std::max(1.0f, o.screenSize.y);
+        glUseProgram(plainOverlay_);
+        glUniform2f(uPlainScreen_, sw, sh);
         glUseProgram(overlay_);
-        glUniform2f(uScreen_, std::max(1.0f, o.screenSize.x), std::max(1.0f, o.screenSize.y));
+        glUniform2f(uScreen_, sw, sh);
         // Before binding the overlay's vertex array: growing the indices unbinds it, and drawing with
         // none bound fails (the first frame of a scene whose view drew no quads lost its interface).
         EnsureQuadIndices(o.quads.size() / 4);
@@ -296,9 +374,15 @@ public:
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o.quads.size_bytes()), o.quads.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
         glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, clampSampler_);
+        GLuint program = overlay_;
         for (const OverlayBatch& b : o.batches) {
             SetBlend(b.alphaBlend ? BlendMode::AlphaBlend : BlendMode::Opaque);
-            BindTexture(b.texture, false);
+            // Plain colour needs no texture fetch, the dearest thing a software rasteriser does.
+            const bool plain = !b.texture || !*b.texture || (*b.texture)->width() <= 0 || (*b.texture)->height() <= 0;
+            const GLuint want = plain ? plainOverlay_ : overlay_;
+            if (want != program) glUseProgram(program = want);
+            if (!plain) BindTexture(b.texture);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         }
@@ -307,6 +391,7 @@ public:
     }
 
     bool ReadPixels(Texture2D& out) override {
+        ClearToBlack();
         std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 4);
         // Only an error of the read itself counts; report one left over from drawing once.
         for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
@@ -330,6 +415,7 @@ private:
         uint32_t version = 0;
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        GLenum indexType = GL_UNSIGNED_INT;
     };
     struct GpuTexture {
         std::weak_ptr<Texture2D> owner;
@@ -409,8 +495,17 @@ private:
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(),
                      GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-                     GL_STATIC_DRAW);
+        // Half the index traffic for every mesh small enough, which is nearly all of them.
+        if (n <= 0x10000) {
+            const std::vector<uint16_t> shorts(idx.begin(), idx.end());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shorts.size() * sizeof(uint16_t)),
+                         shorts.data(), GL_STATIC_DRAW);
+            g.indexType = GL_UNSIGNED_SHORT;
+        } else {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                         GL_STATIC_DRAW);
+            g.indexType = GL_UNSIGNED_INT;
+        }
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, position)));
@@ -428,8 +523,15 @@ private:
         return &g;
     }
 
-    void BindTexture(const TexturePtr* tex, bool repeat) {
-        glBindSampler(0, repeat ? repeatSampler_ : clampSampler_);
+    // Whether a texture's GPU copy is missing or older than the texture.
+    bool TextureStale(const Texture2D& t) const {
+        const auto it = textures_.find(&t);
+        if (it == textures_.end()) return true;
+        const GpuTexture& g = it->second;
+        return g.owner.expired() || g.version != t.version() || g.width != t.width() || g.height != t.height();
+    }
+
+    void BindTexture(const TexturePtr* tex) {
         if (!tex || !*tex || (*tex)->width() <= 0 || (*tex)->height() <= 0) {
             glBindTexture(GL_TEXTURE_2D, white_);
             return;
@@ -482,21 +584,23 @@ private:
         quadIndexCapacity_ = cap;
     }
 
+    // After the opaque items: it lies on the far plane, where the depth test passes only on pixels
+    // nothing else covered.
     void DrawSky(const ViewPacket& v) {
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
         glUseProgram(sky_);
         const Matrix4x4 inv = v.viewProjection.inverse();
-        glUniformMatrix4fv(glGetUniformLocation(sky_, "uInverseViewProjection"), 1, GL_FALSE, inv.m);
-        glUniform3f(glGetUniformLocation(sky_, "uCameraPosition"), v.cameraPosition.x, v.cameraPosition.y,
-                    v.cameraPosition.z);
-        glUniform3f(glGetUniformLocation(sky_, "uTop"), v.skyTop.r, v.skyTop.g, v.skyTop.b);
+        glUniformMatrix4fv(sky_u_.inverseViewProjection, 1, GL_FALSE, inv.m);
+        glUniform3f(sky_u_.camPos, v.cameraPosition.x, v.cameraPosition.y, v.cameraPosition.z);
+        glUniform3f(sky_u_.top, v.skyTop.r, v.skyTop.g, v.skyTop.b);
         // With fog on, the horizon melts into the fog so that far terrain has no seam against the sky.
         const Color horizon = v.fog.enabled ? v.fog.color : v.skyHorizon;
-        glUniform3f(glGetUniformLocation(sky_, "uHorizon"), horizon.r, horizon.g, horizon.b);
-        glUniform3f(glGetUniformLocation(sky_, "uGround"), v.skyGround.r, v.skyGround.g, v.skyGround.b);
+        glUniform3f(sky_u_.horizon, horizon.r, horizon.g, horizon.b);
+        glUniform3f(sky_u_.ground, v.skyGround.r, v.skyGround.g, v.skyGround.b);
         glBindVertexArray(emptyVao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
@@ -505,12 +609,65 @@ private:
 
     struct SceneUniforms {
         GLint viewProjection, model, normal, tint, uvTransform, lit, fog, lightDir, lightColor, ambient, camPos, fogColor, fogParams;
-    } u_{};
+    };
+    // One variant of the scene program with the values last sent to it (NaN: none yet), so that a
+    // run of items sharing a look sends nothing but their matrices.
+    struct SceneProgram {
+        GLuint id = 0;
+        SceneUniforms u{};
+        uint64_t viewSerial = 0;
+        float tint[4], uvTransform[4], fogColor[3];
+        int lit = -1, fog = -1;
+
+        static void Set4(GLint at, float (&held)[4], const std::array<float, 4>& v) {
+            if (held[0] == v[0] && held[1] == v[1] && held[2] == v[2] && held[3] == v[3]) return;
+            std::copy(v.begin(), v.end(), held);
+            glUniform4f(at, v[0], v[1], v[2], v[3]);
+        }
+        static void Set3(GLint at, float (&held)[3], const std::array<float, 3>& v) {
+            if (held[0] == v[0] && held[1] == v[1] && held[2] == v[2]) return;
+            std::copy(v.begin(), v.end(), held);
+            glUniform3f(at, v[0], v[1], v[2]);
+        }
+        static void Set1(GLint at, int& held, bool v) {
+            if (held == static_cast<int>(v)) return;
+            held = v;
+            glUniform1i(at, v ? 1 : 0);
+        }
+        void Forget() {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            std::fill(std::begin(tint), std::end(tint), nan);
+            std::fill(std::begin(uvTransform), std::end(uvTransform), nan);
+            std::fill(std::begin(fogColor), std::end(fogColor), nan);
+            lit = fog = -1;
+        }
+    };
+    static constexpr int kTextured = 1, kTwoSided = 2, kScenePrograms = 4;
+
+    // The view's own uniforms, sent to a program the first time the view uses it.
+    void BeginViewOn(SceneProgram& p, const ViewPacket& v) {
+        p.viewSerial = viewSerial_;
+        p.Forget();
+        glUniformMatrix4fv(p.u.viewProjection, 1, GL_FALSE, v.viewProjection.m);
+        glUniform3f(p.u.lightDir, v.lightDirection.x, v.lightDirection.y, v.lightDirection.z);
+        glUniform3f(p.u.lightColor, v.lightColor.r, v.lightColor.g, v.lightColor.b);
+        glUniform3f(p.u.ambient, v.ambient.r, v.ambient.g, v.ambient.b);
+        glUniform3f(p.u.camPos, v.cameraPosition.x, v.cameraPosition.y, v.cameraPosition.z);
+        glUniform4f(p.u.fogParams, static_cast<float>(v.fog.mode), v.fog.start, v.fog.end, v.fog.density);
+    }
+
+    SceneProgram scenePrograms_[kScenePrograms];
+    struct {
+        GLint inverseViewProjection, camPos, top, horizon, ground;
+    } sky_u_{};
+    uint64_t viewSerial_ = 0;
     GLint uScreen_ = -1;
-    GLuint scene_ = 0, sky_ = 0, overlay_ = 0;
+    GLuint sky_ = 0, overlay_ = 0, plainOverlay_ = 0;
+    GLint uPlainScreen_ = -1;
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, overlayVao_ = 0, overlayVbo_ = 0, quadIbo_ = 0;
     GLuint repeatSampler_ = 0, clampSampler_ = 0, white_ = 0;
     size_t quadIndexCapacity_ = 0;
+    bool clearPending_ = false;  // the frame's clear to black, not yet done
     int width_ = 1, height_ = 1;
     uint64_t frame_ = 0;
     std::string name_;

@@ -3,7 +3,11 @@
 
 namespace rc::gl {
 
-// Each source is prefixed with the version line of the running context.
+// Each source is prefixed with the version line of the running context. The scene program is built
+// in variants by defines: TEXTURED (a sampled texture; without it no sampler is touched) and
+// TWO_SIDED (lit faces seen from behind take the light of their back). Light and fog are worked
+// out per vertex: the art is flat-shaded and low-poly, and per pixel they cost the software
+// renderers most of their time for the same picture.
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -13,29 +17,7 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec4 uUVTransform;  // scale xy, offset zw
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUV;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vColor = aColor;
-    // Engine texture coordinates start bottom-left; images are uploaded top row first.
-    vec2 uv = aUV * uUVTransform.xy + uUVTransform.zw;
-    vUV = vec2(uv.x, 1.0 - uv.y);
-    gl_Position = uViewProjection * world;
-}
-)";
-
-inline constexpr const char* kSceneFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec2 vUV;
 uniform vec4 uTint;
-uniform sampler2D uTexture;
 uniform bool uLit;
 uniform bool uFog;
 uniform vec3 uLightDirection;
@@ -44,39 +26,83 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec4 uFogParams;  // mode (0 linear, 1 exp, 2 exp2), start, end, density
+out vec4 vColor;
+#ifdef TWO_SIDED
+out vec4 vBackColor;
+#endif
+#ifdef TEXTURED
+out vec2 vUV;
+out float vFog;
+#endif
+float Visibility(vec3 world) {
+    float d = length(world - uCameraPosition);
+    if (uFogParams.x < 0.5) return clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+    if (uFogParams.x < 1.5) return exp(-uFogParams.w * d);
+    float k = uFogParams.w * d;
+    return exp(-k * k);
+}
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 c = aColor * uTint;
+    vec3 front = c.rgb, back = c.rgb;
+    if (uLit) {
+        float diffuse = dot(normalize(uNormalMatrix * aNormal), -uLightDirection);
+        front *= uAmbient + uLightColor * max(diffuse, 0.0);
+        back *= uAmbient + uLightColor * max(-diffuse, 0.0);
+    }
+    float f = uFog ? Visibility(world.xyz) : 1.0;
+#ifdef TEXTURED
+    // Engine texture coordinates start bottom-left; images are uploaded top row first.
+    vec2 uv = aUV * uUVTransform.xy + uUVTransform.zw;
+    vUV = vec2(uv.x, 1.0 - uv.y);
+    vFog = f;
+#else
+    front = mix(uFogColor, front, f);
+    back = mix(uFogColor, back, f);
+#endif
+    vColor = vec4(front, c.a);
+#ifdef TWO_SIDED
+    vBackColor = vec4(back, c.a);
+#endif
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kSceneFragment = R"(
+in vec4 vColor;
+#ifdef TWO_SIDED
+in vec4 vBackColor;
+#endif
+#ifdef TEXTURED
+in vec2 vUV;
+in float vFog;
+uniform sampler2D uTexture;
+uniform vec3 uFogColor;
+#endif
 out vec4 fragColor;
 void main() {
-    vec4 c = vColor * uTint * texture(uTexture, vUV);
-    if (uLit) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float diffuse = max(dot(n, -uLightDirection), 0.0);
-        c.rgb *= uAmbient + uLightColor * diffuse;
-    }
-    if (uFog) {
-        float d = length(vWorld - uCameraPosition);
-        float f;
-        if (uFogParams.x < 0.5) {
-            f = clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
-        } else if (uFogParams.x < 1.5) {
-            f = exp(-uFogParams.w * d);
-        } else {
-            float k = uFogParams.w * d;
-            f = exp(-k * k);
-        }
-        c.rgb = mix(uFogColor, c.rgb, f);
-    }
+#ifdef TWO_SIDED
+    vec4 c = gl_FrontFacing ? vColor : vBackColor;
+#else
+    vec4 c = vColor;
+#endif
+#ifdef TEXTURED
+    c *= texture(uTexture, vUV);
+    c.rgb = mix(uFogColor, c.rgb, vFog);
+#endif
     fragColor = c;
 }
 )";
 
-// One triangle that covers the screen; the fragment finds its view direction from the inverse matrix.
+// One triangle that covers the screen at the far plane, drawn after the opaque scene with the depth
+// test so that only pixels nothing covers are shaded; the fragment finds its view direction from the
+// inverse matrix.
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -112,12 +138,17 @@ void main() {
 }
 )";
 
+// PLAIN: colour only, for batches without a texture.
 inline constexpr const char* kOverlayFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
-uniform sampler2D uTexture;
 out vec4 fragColor;
+#ifdef PLAIN
+void main() { fragColor = vColor; }
+#else
+uniform sampler2D uTexture;
 void main() { fragColor = vColor * texture(uTexture, vUV); }
+#endif
 )";
 
 }  // namespace rc::gl
