@@ -183,6 +183,38 @@ void AddKerbSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, cons
     }
 }
 
+// Where the ground beside a road lies below its edge (the ground is kept a little under every road,
+// lies lower still on an embankment, and was cut to a lower road's level at a junction), the edge
+// continues as a slope down into it, so a car that slipped off climbs back instead of standing
+// against a step as tall as its wheels.
+constexpr float kShoulderWidth = 4.0f, kShoulderDrop = 1.8f;
+constexpr Color kShoulder{0.4f, 0.46f, 0.27f, 1};
+
+void AddShoulders(MeshBuilder& m, const WorldMap& map, const Road& road, size_t from, size_t to, bool collider) {
+    for (const float side : {-1.0f, 1.0f}) {
+        const float edge = side * road.halfWidth, foot = side * (road.halfWidth + kShoulderWidth);
+        for (size_t i = from; i < to; ++i) {
+            RoadSample a = road.samples[i];
+            RoadSample b = road.samples[i + 1];
+            if (a.bridge || b.bridge || a.tunnel || b.tunnel) continue;
+            const auto below = [&](const RoadSample& s) {
+                const Vector3 p = s.position + Right(s) * (edge + side);
+                return map.TerrainHeight(p.x, p.z) < s.position.y - 0.2f;
+            };
+            if (!below(a) && !below(b)) continue;
+            if (collider && i == 0) a.position = a.position - a.direction;
+            if (collider && i + 2 == road.samples.size()) b.position = b.position + b.direction;
+            const Vector3 drop{0, -kShoulderDrop, 0};
+            const Vector3 ea = a.position + Right(a) * edge, eb = b.position + Right(b) * edge;
+            const Vector3 fa = a.position + Right(a) * foot + drop, fb = b.position + Right(b) * foot + drop;
+            if (side < 0)
+                m.Quad(fa, ea, fb, eb, kShoulder);
+            else
+                m.Quad(ea, fa, eb, fb, kShoulder);
+        }
+    }
+}
+
 // Deck edges, railings and piers along a run of bridge samples.
 void BuildBridge(const WorldMap& map, const Road& road, size_t from, size_t to, GameObject* parent, int index) {
     MeshBuilder deck, rail;
@@ -313,6 +345,11 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
                     }
                     AddKerbSlope(vis, road, from, to, st, false);
                 }
+            }
+            // Streets' sidewalks end in their own kerb slopes.
+            if (road.kind != RoadKind::Street) {
+                AddShoulders(vis, map, road, from, to, false);
+                AddShoulders(col, map, road, from, to, true);
             }
             AddSurface(col, road, from, to, -road.halfWidth, road.halfWidth, 0);
             for (const Strip& st : strips)

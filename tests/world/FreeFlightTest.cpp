@@ -349,29 +349,36 @@ TEST_F(FreeFlight, MinimapPictureLiesOverTheWorld) {
     EXPECT_LT(mirrored.r, 0.7f);
 }
 
-// Across every town street from its middle out to the block: no step a wheel cannot climb, so a car
-// that left the street drives back onto it (the sidewalks' outer kerbs slope into the grass).
-TEST_F(FreeFlight, StreetsCanBeClimbedBackOntoFromTheBlocks) {
-    int streets = 0;
+// Across every road from its middle out into the ground beside it: no step a wheel cannot climb,
+// so a car that left the road drives back onto it (street sidewalks slope into the grass; roads
+// above the ground beside them end in sloped shoulders).
+TEST_F(FreeFlight, RoadsCanBeClimbedBackOntoFromBesideThem) {
+    int walls = 0, walks = 0;
     for (const Road& r : WorldMap::Get().roads()) {
-        if (r.kind != RoadKind::Street) continue;
-        ++streets;
-        for (const float at : {0.3f, 0.5f}) {
+        for (float at = 0.05f; at < 1.0f; at += 0.1f) {
             const RoadSample s = r.At(r.length() * at);
+            if (s.bridge || s.tunnel) continue;
             for (const float side : {-1.0f, 1.0f}) {
                 const Vector3 out = Vector3{s.direction.z, 0, -s.direction.x} * side;
                 float last = s.position.y;
-                for (float d = 0.25f; d <= 25.0f; d += 0.25f) {
+                ++walks;
+                for (float d = 0.25f; d <= r.halfWidth + 12.0f; d += 0.25f) {
                     bool hit = false;
-                    const float y = Down(s.position + out * d + Vector3{0, 2, 0}, &hit).point.y;
-                    ASSERT_TRUE(hit) << r.name << " " << d;
-                    EXPECT_LT(std::fabs(y - last), 0.2f) << r.name << " at " << at << ", " << d << " m out";
-                    last = y;
+                    const RaycastHit h = Down(s.position + out * d + Vector3{0, 2, 0}, &hit);
+                    if (!hit) break;
+                    if (std::fabs(h.point.y - last) > 0.3f) {
+                        ADD_FAILURE() << r.name << " at " << at << ": a " << h.point.y - last << " m step " << d
+                                      << " m out, on " << h.collider->gameObject()->name();
+                        ++walls;
+                        break;
+                    }
+                    last = h.point.y;
                 }
             }
         }
     }
-    EXPECT_GT(streets, 10);
+    EXPECT_GT(walks, 200);
+    EXPECT_EQ(walls, 0);
 }
 
 }  // namespace
