@@ -34,6 +34,7 @@
 #include "world/World.h"
 #include "world/WorldLayout.h"
 #include "world/WorldMap.h"
+#include "game/missions/ManageMission.h"
 #include "world/missions/MissionKit.h"
 #include "world/missions/MissionTemplates.h"
 
@@ -118,6 +119,11 @@ public:
             StartRace(aiCars);
         }
         Config::Step = Config::stepInGame;
+        // Free driving throughout: the town's markers lie close together and a car driving about
+        // meets one within seconds, whose loading dialog would stop it for the rest of the run.
+        if (where == Where::Town)
+            if (GameObject* m = GameObject::Find("Missions"))
+                if (auto* manager = m->GetComponent<ManageMission>()) manager->ActiveAllMissions(false);
         // Past a visibility refresh: the car then sets the traffic count of where it now is
         // (town or country), which the count asked for below must come after.
         Frames(45);

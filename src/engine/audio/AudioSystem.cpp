@@ -42,6 +42,8 @@ AudioSystem::AudioSystem(AudioBackendKind kind) : AudioSystem(MakeBackend(kind))
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)), previous_(gCurrent) {
     if (!backend_) backend_ = std::make_unique<NullAudioBackend>();
+    // Room for every voice slot a busy scene hands back, so that releasing one never allocates.
+    freeSlots_.reserve(256);
     gCurrent = this;
 }
 

@@ -39,6 +39,18 @@ public:
         b->sizeClass = c;
         return reinterpret_cast<char*>(b) + kHeader;
     }
+    // Stocks each small size class with `count` blocks up front, so that the first minutes of play,
+    // when new pairs of shapes keep meeting for the first time, find them on the free lists too.
+    void Reserve(int count, int fromClass, int toClass) {
+        for (int c = fromClass; c <= toClass && c < kClasses; ++c)
+            for (int i = 0; i < count; ++i) {
+                auto* b = static_cast<Block*>(std::malloc(size_t{kMinBlock} << c));
+                if (!b) return;
+                b->sizeClass = c;
+                b->next = free_[c];
+                free_[c] = b;
+            }
+    }
     void Free(void* p) {
         if (!p) return;
         auto* b = reinterpret_cast<Block*>(static_cast<char*>(p) - kHeader);
@@ -929,6 +941,9 @@ void PhysicsWorld::Impl::Step(float fixedDt) {
 PhysicsWorld::PhysicsWorld(Runtime* runtime) : runtime_(runtime), previous_(gCurrentWorld) {
     static const bool hooked = [] {
         btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+        // Pair and contact records (the small classes) come by the thousand in a busy town.
+        Pool().Reserve(2048, 0, 4);  // 32 .. 512 B: 2 MB
+        Pool().Reserve(64, 5, 8);    // 1 .. 8 KiB: 1 MB
         gCompoundChildShapePairCallback = ChildShapesCollide;
         gCompoundCompoundChildShapePairCallback = ChildShapesCollide;
         return true;
