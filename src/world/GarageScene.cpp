@@ -149,6 +149,8 @@ void BuildGarageScene() {
 
     GameObject* canvas = w::CanvasRoot("GarageCanvas");
     garage->carName = w::Label("CarName", canvas, {200, 10, 400, 50}, "", 34);
+    // Dark glass behind the ratings, so they read over whatever part of the stage turns behind them.
+    w::Panel("RatingsBack", canvas, {10, 62, 320, 110}, {0.03f, 0.04f, 0.06f, 0.7f});
     const char* bars[] = {"Acceleration", "Speed", "Handling"};
     Ref<ui::Image>* fills[] = {&garage->progressAcc, &garage->progressSpeed, &garage->progressHand};
     for (int i = 0; i < 3; ++i) {
