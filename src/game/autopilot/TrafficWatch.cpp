@@ -159,7 +159,8 @@ std::vector<Vector3> PassOnTheLeft(const std::vector<Vector3>& path, const Vecto
         if (a.along[i + 1] < along - 12.0f || a.along[i] > along + 16.0f) continue;
         const float dx = a.points[i + 1].x - a.points[i].x, dz = a.points[i + 1].z - a.points[i].z;
         const float len = std::sqrt(dx * dx + dz * dz);
-        if (len > 0.5f && (dx * dir.x + dz * dir.z) / len < 0.94f) return path;
+        // A step of a few metres (a route's last metres across the lane to its end point) is no corner.
+        if (len > 3.0f && (dx * dir.x + dz * dir.z) / len < 0.94f) return path;
     }
     const Vector3 left{-dir.z, 0, dir.x};
     constexpr float kOut = 4.5f;
