@@ -66,6 +66,20 @@ TEST(AutopilotDriving, OpenRoadLimitsRaiseTheSpeedOnlyWhereTheyAreHigh) {
     EXPECT_FLOAT_EQ(autopilot::Driver::SpeedFor(path, highway, 1, at, style), 22.0f);
 }
 
+// A right-angle turn between two long legs (a crossing on a route) is taken as tight as its span says.
+TEST(AutopilotDriving, CornerSpanTightensATurnBetweenLongLegs) {
+    const std::vector<Vector3> path{{0, 0, 0}, {0, 0, 60}, {60, 0, 60}, {60, 0, 120}};
+    autopilot::DriveStyle style;
+    style.maxSpeed = 22;
+    const Vector3 at{0, 0, 59};  // a metre short of the corner: its own speed rules, plus a metre of braking
+    const float wide = autopilot::Driver::SpeedFor(path, 0, at, style);
+    style.cornerSpan = 14;
+    const float tight = autopilot::Driver::SpeedFor(path, 0, at, style);
+    const auto corner = [&](float span) { return std::sqrt(style.cornerGrip * span / 1.5708f + 2 * style.braking); };
+    EXPECT_NEAR(wide, corner(60), 0.1f);
+    EXPECT_NEAR(tight, corner(14), 0.1f);
+}
+
 TEST(AutopilotDriving, TrafficInTheWay) {
     const std::vector<Vector3> path{{0, 0, 0}, {0, 0, 100}, {0, 0, 200}};
     const CarView car = Car({0, 0, 0}, {0, 0, 1}, 15);
