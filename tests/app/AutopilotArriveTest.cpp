@@ -2,6 +2,7 @@
 // lean on: routes over the lane graph, open-road speeds and the traffic in the way.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -65,6 +66,20 @@ TEST(AutopilotDriving, OpenRoadLimitsRaiseTheSpeedOnlyWhereTheyAreHigh) {
     EXPECT_FLOAT_EQ(autopilot::Driver::SpeedFor(path, highway, 1, at, style), 22.0f);
 }
 
+// A right-angle turn between two long legs (a crossing on a route) is taken as tight as its span says.
+TEST(AutopilotDriving, CornerSpanTightensATurnBetweenLongLegs) {
+    const std::vector<Vector3> path{{0, 0, 0}, {0, 0, 60}, {60, 0, 60}, {60, 0, 120}};
+    autopilot::DriveStyle style;
+    style.maxSpeed = 22;
+    const Vector3 at{0, 0, 59};  // a metre short of the corner: its own speed rules, plus a metre of braking
+    const float wide = autopilot::Driver::SpeedFor(path, 0, at, style);
+    style.cornerSpan = 14;
+    const float tight = autopilot::Driver::SpeedFor(path, 0, at, style);
+    const auto corner = [&](float span) { return std::sqrt(style.cornerGrip * span / 1.5708f + 2 * style.braking); };
+    EXPECT_NEAR(wide, corner(60), 0.1f);
+    EXPECT_NEAR(tight, corner(14), 0.1f);
+}
+
 TEST(AutopilotDriving, TrafficInTheWay) {
     const std::vector<Vector3> path{{0, 0, 0}, {0, 0, 100}, {0, 0, 200}};
     const CarView car = Car({0, 0, 0}, {0, 0, 1}, 15);
@@ -88,6 +103,49 @@ TEST(AutopilotDriving, TrafficInTheWay) {
     const float follow = TrafficWatch::CapFor(car, path, {{{0, 0, 12}, {0, 0, 12}}}, 5.0f);
     EXPECT_GE(follow, 12.0f);
     EXPECT_LT(follow, 15.0f);
+}
+
+// A town car standing in the way is passed on the left: along a straight street, round a corner
+// only in a crossing's open square, and never by a way round that starts level with the car or
+// behind it (it would turn the car round into the one standing there).
+TEST(AutopilotDriving, WayRoundAStandingCar) {
+    using V = Vector3;
+    struct Case {
+        const char* what;
+        std::vector<Vector3> path;
+        Vector3 standing;
+        bool inCrossing;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"along a straight street", {{0, 0, 0}, {100, 0, 0}}, {20, 0, 0.3f}, false, true},
+        {"just round a corner in a street", {{0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, {4.5f, 0, 5}, false, false},
+        {"just round a corner in a crossing", {{0, 0, 0}, {4, 0, 0}, {4, 0, 30}}, {4.5f, 0, 5}, true, true},
+        {"at a dead end, the route's last step across the lane", {{0, 0, 0}, {30, 0, 0}, {30.1f, 0, -2.5f}},
+         {27, 0, 0.5f}, false, true},
+        {"off to the side of the path", {{0, 0, 0}, {100, 0, 0}}, {20, 0, 6}, false, false},
+    };
+    const V from{0, 0, 0};
+    for (const Case& c : cases) {
+        const std::vector<V> round = autopilot::PassOnTheLeft(c.path, from, c.standing, c.inCrossing);
+        EXPECT_EQ(round != c.path, c.passes) << c.what;
+        if (!c.passes || round == c.path) continue;
+        // The way the path runs at the standing car: the last leg that reaches past it.
+        V dir;
+        for (size_t i = 0; i + 1 < c.path.size(); ++i)
+            if (Flat(c.path[i + 1], from) > Flat(c.standing, from)) {
+                dir = autopilot::FlatDir(c.path[i + 1] - c.path[i]);
+                break;
+            }
+        const V left{-dir.z, 0, dir.x};
+        bool beside = false;
+        for (size_t i = 1; i < round.size(); ++i) {
+            EXPECT_GT(autopilot::FlatDot(round[i] - from, dir), 0.0f) << c.what << ": point " << i << " is behind";
+            const V off = round[i] - c.standing;
+            if (std::fabs(autopilot::FlatDot(off, dir)) < 1.0f && autopilot::FlatDot(off, left) > 3.5f) beside = true;
+        }
+        EXPECT_TRUE(beside) << c.what << ": no point of the way round passes it on the left";
+    }
 }
 
 class ArriveMission : public ::testing::TestWithParam<int> {};

@@ -185,7 +185,8 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
         const float wait = roads_.NearJunction(standing, 20.0f) ? 5.0f : 2.5f;
         std::vector<Vector3> round;
         if (aim.path.empty() && traffic_.StandingInTheWay(standing, wait) &&
-            (round = PassOnTheLeft(driver_.path(), car.position, standing)) != driver_.path()) {
+            (round = PassOnTheLeft(driver_.path(), car.position, standing, roads_.NearJunction(standing, 9.0f))) !=
+                driver_.path()) {
             // Round it on the other side of the street, as a driver would; the route is planned
             // again from beyond it.
             driver_.SetPath(std::move(round));

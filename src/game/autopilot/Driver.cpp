@@ -102,7 +102,8 @@ float Driver::SpeedFor(const std::vector<Vector3>& path, const std::vector<float
             const float cosA = std::clamp(FlatDot(d1, d2), -1.0f, 1.0f);
             const float angle = std::acos(cosA);
             if (angle > 0.02f) {
-                const float span = std::max(std::min(Flat(path[i], path[i - 1]), Flat(path[i + 1], path[i])), 4.0f);
+                const float span = std::max(
+                    std::min({Flat(path[i], path[i - 1]), Flat(path[i + 1], path[i]), style.cornerSpan}), 4.0f);
                 const float radius = span / angle;
                 v = std::min(v, std::sqrt(style.cornerGrip * radius));
             }

@@ -29,6 +29,9 @@ struct DriveStyle {
     float maxSpeed = 25;      // m/s
     float endSpeed = 0;       // m/s wanted at the last point
     float cornerGrip = 6.0f;  // m/s² of sideways grip used to pick corner speeds
+    // Metres of the path either side of a corner counted at most for its radius: a crossing's turn
+    // between two long legs is tighter than their length suggests.
+    float cornerSpan = 1e9f;
     float braking = 5.0f;     // m/s² of deceleration planned for
     bool keepEndSpeed = false;  // do not slow at the path's end (a moving target lies beyond it)
     // m/s: slower than this with the throttle down counts towards backing out (a car shoving a

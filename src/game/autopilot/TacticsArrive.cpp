@@ -22,6 +22,7 @@ public:
         Aim aim = ToObjective(s, maxSpeed_);
         // Against the clock: open roads are driven well above the town pace.
         aim.style.roadLimitScale = kOpenRoadScale;
+        aim.style.cornerSpan = 14.0f;  // town turns come at the end of long straight legs
         aim.mindTraffic = true;  // the car's condition counts
         return aim;
     }

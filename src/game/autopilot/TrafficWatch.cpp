@@ -148,24 +148,31 @@ float TrafficWatch::Cap(const CarView& car, const std::vector<Vector3>& path, fl
     return slowest;
 }
 
-std::vector<Vector3> PassOnTheLeft(const std::vector<Vector3>& path, const Vector3& from, const Vector3& at) {
+std::vector<Vector3> PassOnTheLeft(const std::vector<Vector3>& path, const Vector3& from, const Vector3& at,
+                                   bool inCrossing) {
     Ahead a = PathAhead(from, path, 1e9f);
     float along = 0;
     Vector3 dir;
     if (!OnPath(a, at, kWidthLater, along, dir)) return path;
     // Only along a straight stretch: round a corner the other side of the street is no way past.
-    for (size_t i = 0; i + 1 < a.points.size(); ++i) {
+    for (size_t i = 0; i + 1 < a.points.size() && !inCrossing; ++i) {
         if (a.along[i + 1] < along - 12.0f || a.along[i] > along + 16.0f) continue;
         const float dx = a.points[i + 1].x - a.points[i].x, dz = a.points[i + 1].z - a.points[i].z;
         const float len = std::sqrt(dx * dx + dz * dz);
-        if (len > 0.5f && (dx * dir.x + dz * dir.z) / len < 0.94f) return path;
+        // A step of a few metres (a route's last metres across the lane to its end point) is no corner.
+        if (len > 3.0f && (dx * dir.x + dz * dir.z) / len < 0.94f) return path;
     }
     const Vector3 left{-dir.z, 0, dir.x};
     constexpr float kOut = 4.5f;
-    std::vector<Vector3> out{from, at - dir * 8.0f + left * kOut, at + left * kOut, at + dir * 8.0f + left * kOut};
+    std::vector<Vector3> out{from};
+    // Out to the side ahead of the car only: a point level with it or behind (the car stopped
+    // close, or turning into the way the standing car faces) would turn it round into that car.
+    for (const Vector3& p : {at - dir * 8.0f + left * kOut, at + left * kOut, at + dir * 8.0f + left * kOut})
+        if (FlatDot(p - from, dir) > 2.0f) out.push_back(p);
+    const size_t round = out.size();
     for (size_t i = 0; i < a.points.size(); ++i)
         if (a.along[i] > along + 16.0f) out.push_back(a.points[i]);
-    if (out.size() == 4) out.push_back(at + dir * 20.0f);
+    if (out.size() == round) out.push_back(at + dir * 20.0f);
     return out;
 }
 

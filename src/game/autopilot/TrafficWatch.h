@@ -54,7 +54,9 @@ private:
 };
 
 // `path` with a way round the car standing at `at`: a few metres out to the left past it, then on
-// along the path. Unchanged when `at` is not beside the path or the path turns near it.
-std::vector<Vector3> PassOnTheLeft(const std::vector<Vector3>& path, const Vector3& from, const Vector3& at);
+// along the path. Unchanged when `at` is not beside the path or the path turns near it, unless the
+// car stands `inCrossing`: a crossing's paved square has room round it whichever way the path turns.
+std::vector<Vector3> PassOnTheLeft(const std::vector<Vector3>& path, const Vector3& from, const Vector3& at,
+                                   bool inCrossing = false);
 
 }  // namespace rc::autopilot

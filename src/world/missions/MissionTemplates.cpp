@@ -99,6 +99,7 @@ struct MeetingPlan {
     const char* msg2 = nullptr;
     bool hitMan = false;
     const char* firstStop = nullptr;  // two-stage meetings: the place of the first stop
+    float endBack = 0;  // metres short of the door along the road: a dead end's last metres are where the traffic stands
 };
 
 GameObject* Meeting(int id, const MeetingPlan& plan) {
@@ -107,7 +108,8 @@ GameObject* Meeting(int id, const MeetingPlan& plan) {
     auto* main = mission->AddComponent<MeetingMain>();
     if (plan.msg1) main->Msg1 = plan.msg1;
     if (plan.msg2) main->Msg2 = plan.msg2;
-    const RoutePoint end = DoorOf(plan.place);
+    RoutePoint end = DoorOf(plan.place);
+    if (plan.endBack > 0) end.position = Ground(end.position - end.direction * plan.endBack);
     main->EndMission = EndMarker(root, end.position, true)->gameObject();
     main->ForcePosHeli = AfterWin(root, end);
     const RoutePoint look = plan.firstStop ? DoorOf(plan.firstStop) : end;
@@ -708,7 +710,7 @@ void RegisterMissionTemplates() {
         return Meeting(14, {"IslandHouse",
                             "The copter landed on the helipad with our money bag and the building is on fire! Stop "
                             "next to the copter to grab the bag, then take it to the Island House.",
-                            "Go to the copter on the helipad", false, "Helipad"});
+                            "Go to the copter on the helipad", false, "Helipad", 14});
     });
     Register(15, [] { return Race(15, 1900); });
     Register(16, [] { return ObstacleCourse(16); });
