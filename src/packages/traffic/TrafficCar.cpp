@@ -212,6 +212,8 @@ bool TrafficCar::Blocks(const RaycastHit& hit) const {
     // A car holding at another lane's stop line stays there while this one has the way: a tight
     // turn sweeps the bonnet across it, but the path does not.
     const GameObject* go = hit.rigidbody ? hit.rigidbody->gameObject() : nullptr;
+    // Its own body is never in its way (a ray cast back across the bonnet meets it).
+    if (go == gameObject()) return false;
     const TrafficCar* other = go ? go->GetComponent<TrafficCar>() : nullptr;
     return !(other && other->yielding && other->lane != lane && other->lane != nextLane);
 }
@@ -229,7 +231,11 @@ void TrafficCar::Look() {
     toAim.y = 0;
     if (toAim.sqrMagnitude() < 1.0f) return;
     toAim = toAim.normalized();
-    if (Vector3::Dot(toAim, fwd) > 0.985f) return;  // within about 10 degrees: the first ray covers it
+    const float ahead = Vector3::Dot(toAim, fwd);
+    if (ahead > 0.985f) return;  // within about 10 degrees: the first ray covers it
+    // An aim point abeam or behind (the car stands past where its route turns) would send the
+    // ray back through the car itself, which then waits for good on its own body.
+    if (ahead < 0.2f) return;
     if (Physics::Raycast(origin, toAim, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && Blocks(hit))
         obstacleDistance = std::min(obstacleDistance, hit.distance);
 }

@@ -82,6 +82,19 @@ TEST_F(TrafficCarTest, TurnsAtAJunctionOntoTheOnlyWayOn) {
     EXPECT_EQ(crashes, 0);
 }
 
+// Standing where its route turns sharply back, the car's look along the route points behind it:
+// that look must not find the car's own body and hold it there for good.
+TEST_F(TrafficCarTest, ATurnBehindItDoesNotMakeItWaitOnItself) {
+    const int a = graph->AddNode({0, 0, -200});
+    const int b = graph->AddNode({0, 0, 0});
+    const int c = graph->AddNode({-150, 0, -150});
+    const int in = graph->AddLane(a, b, 50);
+    graph->AddLane(b, c, 50);
+    TrafficCar& car = Car(in, 199);
+    Steps(2);
+    EXPECT_TRUE(std::isinf(car.obstacleDistance)) << "sees something " << car.obstacleDistance << " m ahead";
+}
+
 TEST_F(TrafficCarTest, StopsShortOfAnObstacleAndGoesOnWhenItIsGone) {
     const int lane = StraightLane();
     TrafficCar& car = Car(lane, 900);
