@@ -111,6 +111,7 @@ public:
         if (where == Where::Town) {
             // The street point nearest the centre that is clear of mission markers and crossings.
             PlaceOnRoad(world::RoadKind::Street, 25, 60, [](float d) { return -d; });
+            driver.cruiseKmh = 25;  // town pace: the run stays among the town's traffic
         } else if (where == Where::Country) {
             // The country-road point farthest from the town, clear of mission markers with 300 m
             // of road either way, so that the run stays free roam on open road.
