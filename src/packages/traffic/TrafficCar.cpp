@@ -18,6 +18,7 @@ constexpr float kCornerBraking = 3.0f;  // m/s^2 planned when slowing for a turn
 constexpr float kLaneSwitch = 3.0f;     // m before a lane's end where the car takes the next one
 constexpr float kStopBraking = 2.5f;    // m/s^2 planned when stopping to yield
 constexpr float kJunctionClear = 7.0f;  // m into the lane out after which the junction is left behind
+constexpr float kTurnRoundSpeed = 3.0f;  // m/s while turning round at a dead end
 
 }  // namespace
 
@@ -259,10 +260,16 @@ void TrafficCar::Drive() {
         target = std::min(target, std::sqrt(2 * kStopBraking * std::max(0.0f, toLine - 0.3f)));
     }
     if (obstacleDistance < INFINITY) target = std::min(target, std::max(0.0f, obstacleDistance - stopDistance) / timeGap);
-    targetSpeed = target;
 
     const Vector3 aim = t.InverseTransformPoint(AimPoint());
-    const float steer = Mathf::Clamp(std::atan2(aim.x, std::max(aim.z, 0.1f)) * Mathf::Rad2Deg, -maxSteerAngle, maxSteerAngle);
+    float steer = Mathf::Clamp(std::atan2(aim.x, std::max(aim.z, 0.1f)) * Mathf::Rad2Deg, -maxSteerAngle, maxSteerAngle);
+    // The way on lies behind (the lane back at a dead end): turn round on full lock at a crawl.
+    // Aimed straight behind, the plain rule would steer straight on and drive away for good.
+    if (aim.z < 0) {
+        steer = aim.x >= 0 ? maxSteerAngle : -maxSteerAngle;
+        target = std::min(target, kTurnRoundSpeed);
+    }
+    targetSpeed = target;
 
     const float v = Speed();
     const float err = target - v;

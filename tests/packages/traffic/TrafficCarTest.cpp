@@ -95,6 +95,19 @@ TEST_F(TrafficCarTest, ATurnBehindItDoesNotMakeItWaitOnItself) {
     EXPECT_TRUE(std::isinf(car.obstacleDistance)) << "sees something " << car.obstacleDistance << " m ahead";
 }
 
+// At a dead end the only way on is back: the car turns round and drives the other way.
+TEST_F(TrafficCarTest, TurnsRoundAtADeadEnd) {
+    const int a = graph->AddNode({0, 0, -300});
+    const int b = graph->AddNode({0, 0, 0});
+    const int in = graph->AddLane(a, b, 50);
+    const int back = graph->AddLane(b, a, 50);
+    TrafficCar& car = Car(in, 200);
+    Steps(1500);
+    EXPECT_EQ(car.lane, back);
+    EXPECT_LT(car.transform()->position().z, -40.0f) << "on its way back";
+    EXPECT_LT(car.transform()->forward().z, -0.9f);
+}
+
 TEST_F(TrafficCarTest, StopsShortOfAnObstacleAndGoesOnWhenItIsGone) {
     const int lane = StraightLane();
     TrafficCar& car = Car(lane, 900);
