@@ -97,12 +97,15 @@ TexturePtr PadArt::Brake(bool pressed) {
     constexpr float c = S * 0.5f;
     return Paint(S, S, pressed ? "pad/brake1" : "pad/brake0", [&](float x, float y) {
         const float d = RoundedBoxDistance(x, y, c, c, c - 6, c - 6, 18);
-        // The pedal's ribs.
+        // A pedal: an upright plate with grip ribs cut into it, on a short arm below.
+        const float plate = Cover(RoundedBoxDistance(x, y, c, c - 8, 24, 34, 8));
+        const float arm = Cover(RoundedBoxDistance(x, y, c, c + 36, 6, 12, 3));
         float ribs = 0;
         for (int i = -1; i <= 1; ++i)
-            ribs = std::max(ribs, Cover(RoundedBoxDistance(x, y, c, c + i * 26.0f, 34, 6, 5)));
-        if (pressed) return std::max(Cover(d) * (1.0f - 0.7f * ribs), Cover(std::fabs(d + 3) - 3));
-        return std::max(Cover(std::fabs(d + 4) - 4), ribs);
+            ribs = std::max(ribs, Cover(RoundedBoxDistance(x, y, c, c - 8 + i * 18.0f, 15, 3.5f, 2)));
+        const float pedal = std::max(plate * (1.0f - 0.8f * ribs), arm);
+        if (pressed) return std::max({0.45f * Cover(d), Cover(std::fabs(d + 3) - 3), pedal});
+        return std::max(Cover(std::fabs(d + 4) - 4), 0.85f * pedal);
     });
 }
 
