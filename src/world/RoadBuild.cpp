@@ -159,28 +159,41 @@ void AddSurface(MeshBuilder& col, const Road& road, size_t from, size_t to, floa
     }
 }
 
+// A slope along a road from its edge (signed: negative left of the centre line) `width` metres
+// outwards, from `top` down to `bottom` relative to the road, over the samples `keep` accepts.
+struct Slope {
+    float edge, width, top, bottom;
+    Color colour;
+};
+
+template <class Keep>
+void AddSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Slope& s, bool collider, Keep keep) {
+    const bool left = s.edge < 0;
+    const float foot = s.edge + (left ? -s.width : s.width);
+    const Vector3 top{0, s.top, 0}, bottom{0, s.bottom, 0};
+    for (size_t i = from; i < to; ++i) {
+        RoadSample a = road.samples[i];
+        RoadSample b = road.samples[i + 1];
+        if (!keep(a, b)) continue;
+        // Colliders reach a metre past the road's ends, as its surface does.
+        if (collider && i == 0) a.position = a.position - a.direction;
+        if (collider && i + 2 == road.samples.size()) b.position = b.position + b.direction;
+        const Vector3 ea = a.position + Right(a) * s.edge + top, eb = b.position + Right(b) * s.edge + top;
+        const Vector3 fa = a.position + Right(a) * foot + bottom, fb = b.position + Right(b) * foot + bottom;
+        if (left)
+            m.Quad(fa, ea, fb, eb, s.colour);
+        else
+            m.Quad(ea, fa, eb, fb, s.colour);
+    }
+}
+
 // A raised sidewalk's outer edge slopes down into the ground beside it, so a car that left the
 // street can drive back up instead of meeting a wall as tall as its wheels.
 constexpr float kKerbSlope = 1.4f;  // metres out from the edge to where the slope meets the ground
 
 void AddKerbSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Strip& st, bool collider) {
-    const bool left = st.lo < 0;
-    const float edge = left ? st.lo : st.hi;
-    const float foot = left ? edge - kKerbSlope : edge + kKerbSlope;
-    const Vector3 top{0, st.lift, 0}, bottom{0, -(kRoadClearance + 0.05f), 0};
-    for (size_t i = from; i < to; ++i) {
-        RoadSample a = road.samples[i];
-        RoadSample b = road.samples[i + 1];
-        if (collider && i == 0) a.position = a.position - a.direction;
-        if (collider && i + 2 == road.samples.size()) b.position = b.position + b.direction;
-        const Vector3 ea = a.position + Right(a) * edge + top, eb = b.position + Right(b) * edge + top;
-        const Vector3 fa = a.position + Right(a) * foot + bottom, fb = b.position + Right(b) * foot + bottom;
-        const Color c = Shade(kSidewalk, 0.8f);
-        if (left)
-            m.Quad(fa, ea, fb, eb, c);
-        else
-            m.Quad(ea, fa, eb, fb, c);
-    }
+    const Slope s{st.lo < 0 ? st.lo : st.hi, kKerbSlope, st.lift, -(kRoadClearance + 0.05f), Shade(kSidewalk, 0.8f)};
+    AddSlope(m, road, from, to, s, collider, [](const RoadSample&, const RoadSample&) { return true; });
 }
 
 // Where the ground beside a road lies below its edge (the ground is kept a little under every road,
@@ -192,26 +205,14 @@ constexpr Color kShoulder{0.4f, 0.46f, 0.27f, 1};
 
 void AddShoulders(MeshBuilder& m, const WorldMap& map, const Road& road, size_t from, size_t to, bool collider) {
     for (const float side : {-1.0f, 1.0f}) {
-        const float edge = side * road.halfWidth, foot = side * (road.halfWidth + kShoulderWidth);
-        for (size_t i = from; i < to; ++i) {
-            RoadSample a = road.samples[i];
-            RoadSample b = road.samples[i + 1];
-            if (a.bridge || b.bridge || a.tunnel || b.tunnel) continue;
-            const auto below = [&](const RoadSample& s) {
-                const Vector3 p = s.position + Right(s) * (edge + side);
-                return map.TerrainHeight(p.x, p.z) < s.position.y - 0.2f;
-            };
-            if (!below(a) && !below(b)) continue;
-            if (collider && i == 0) a.position = a.position - a.direction;
-            if (collider && i + 2 == road.samples.size()) b.position = b.position + b.direction;
-            const Vector3 drop{0, -kShoulderDrop, 0};
-            const Vector3 ea = a.position + Right(a) * edge, eb = b.position + Right(b) * edge;
-            const Vector3 fa = a.position + Right(a) * foot + drop, fb = b.position + Right(b) * foot + drop;
-            if (side < 0)
-                m.Quad(fa, ea, fb, eb, kShoulder);
-            else
-                m.Quad(ea, fa, eb, fb, kShoulder);
-        }
+        const Slope s{side * road.halfWidth, kShoulderWidth, 0, -kShoulderDrop, kShoulder};
+        const auto below = [&](const RoadSample& r) {
+            const Vector3 p = r.position + Right(r) * (s.edge + side);
+            return map.TerrainHeight(p.x, p.z) < r.position.y - 0.2f;
+        };
+        AddSlope(m, road, from, to, s, collider, [&](const RoadSample& a, const RoadSample& b) {
+            return !(a.bridge || b.bridge || a.tunnel || b.tunnel) && (below(a) || below(b));
+        });
     }
 }
 

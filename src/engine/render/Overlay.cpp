@@ -151,10 +151,17 @@ void OverlayBuilder::AddCanvas(const ui::Canvas& canvas) {
     const float scale = canvas.ScaleFactor();
     auto visit = [&](auto& self, const GameObject& obj) -> void {
         if (!obj.activeInHierarchy()) return;
-        // A button held down shows it: its own pictures draw darker until it is let go.
-        bool held = false;
-        for (const auto& comp : obj.components())
-            if (auto* s = dynamic_cast<const ui::Selectable*>(comp.get())) held = held || s->held;
+        // A button held down shows it: its own pictures draw darker until it is let go. Looked up
+        // only for objects with a picture, once.
+        int held = -1;
+        const auto isHeld = [&] {
+            if (held < 0) {
+                held = 0;
+                for (const auto& c : obj.components())
+                    if (auto* s = dynamic_cast<const ui::Selectable*>(c.get()); s && s->held) held = 1;
+            }
+            return held == 1;
+        };
         for (const auto& comp : obj.components()) {
             auto* e = dynamic_cast<const ui::Element*>(comp.get());
             if (!e || !e->isActiveAndEnabled()) continue;
@@ -167,7 +174,7 @@ void OverlayBuilder::AddCanvas(const ui::Canvas& canvas) {
                     uv.width *= f;
                 }
                 Color tint = img->color;
-                if (held) tint = Color{tint.r * 0.7f, tint.g * 0.7f, tint.b * 0.7f, tint.a};
+                if (isHeld()) tint = Color{tint.r * 0.7f, tint.g * 0.7f, tint.b * 0.7f, tint.a};
                 AddRect(rect, uv, tint, img->sprite ? &img->sprite : nullptr, true);
             } else if (auto* text = dynamic_cast<const ui::Text*>(e)) {
                 if (auto font = Font::Default(FontStyle::Normal)) {
