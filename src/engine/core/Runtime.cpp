@@ -99,6 +99,7 @@ void Runtime::EndBatch() {
 }
 
 void Runtime::ComponentAttached(Component* c) {
+    c->order_ = nextOrder_++;
     behaviours_.push_back(c);
     for (auto* list : {&starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_}) list->push_back(c);
     if (batchDepth_ > 0) pendingAwake_.push_back(c);
@@ -115,7 +116,59 @@ void Runtime::ActivateComponent(Component* c) {
     if (c->enabled_ && !c->enabledCalled_) {
         c->enabledCalled_ = true;
         c->OnEnable();
+        if (c->started_) NoteRunnable(c);
     }
+}
+
+void Runtime::NoteRunnable(Component* c) {
+    if ((c->parked_ & ~c->unused_ & 0x0f) == 0 || (c->parked_ & Component::kQueued)) return;
+    c->parked_ |= Component::kQueued;
+    runnableAgain_.push_back(c);
+}
+
+void Runtime::Relist() {
+    if (runnableAgain_.empty()) return;
+    std::sort(runnableAgain_.begin(), runnableAgain_.end(),
+              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    auto relist = [this](std::vector<Component*>& list, uint8_t bit) {
+        relistScratch_.clear();
+        for (Component* c : runnableAgain_)
+            if ((c->parked_ & bit) && !(c->unused_ & bit)) {
+                c->parked_ = static_cast<uint8_t>(c->parked_ & ~bit);
+                relistScratch_.push_back(c);
+            }
+        if (relistScratch_.empty()) return;
+        const auto middle = static_cast<std::ptrdiff_t>(list.size());
+        list.insert(list.end(), relistScratch_.begin(), relistScratch_.end());
+        std::inplace_merge(list.begin(), list.begin() + middle, list.end(),
+                           [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    };
+    relist(fixedUpdaters_, Component::kNoFixedUpdate);
+    relist(updaters_, Component::kNoUpdate);
+    relist(lateUpdaters_, Component::kNoLateUpdate);
+    relist(guiDrawers_, Component::kNoOnGUI);
+    for (Component* c : runnableAgain_) c->parked_ = static_cast<uint8_t>(c->parked_ & ~Component::kQueued);
+    runnableAgain_.clear();
+}
+
+template <class Call>
+void Runtime::Pass(std::vector<Component*>& list, uint8_t bit, Call call) {
+    Relist();
+    bool parked = false;
+    // Components added during the pass wait for the next one.
+    for (size_t i = 0, n = list.size(); i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c->started_ && c->enabledCalled_ && !c->destroyPending_) {
+            call(c);
+        } else if (!(c->parked_ & bit)) {
+            c->parked_ |= bit;
+            parked = true;
+        }
+    }
+    if (parked)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [bit](const Component* c) { return (c->parked_ & bit) != 0; }),
+                   list.end());
 }
 
 void Runtime::DeactivateComponent(Component* c) {
@@ -154,28 +207,20 @@ void Runtime::Frame(float unscaledDeltaTime) {
     RunFixedSteps();
     Time::deltaTime = dt;
 
-    for (size_t i = 0, n = updaters_.size(); i < n && i < updaters_.size(); ++i) {
-        Component* c = updaters_[i];
-        if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->Update();
-    }
+    Pass(updaters_, Component::kNoUpdate, [](Component* c) { c->Update(); });
     DropUnused();
     RunInvokes();
     RunRoutines();
-    for (size_t i = 0, n = lateUpdaters_.size(); i < n && i < lateUpdaters_.size(); ++i) {
-        Component* c = lateUpdaters_[i];
-        if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->LateUpdate();
-    }
+    Pass(lateUpdaters_, Component::kNoLateUpdate, [](Component* c) { c->LateUpdate(); });
     DropUnused();
     if (phases) Lap(&FramePhases::logic);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     if (phases) Lap(&FramePhases::render);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginGUI();
-    for (size_t i = 0, n = guiDrawers_.size(); i < n && i < guiDrawers_.size(); ++i) {
-        Component* c = guiDrawers_[i];
-        if (!c->started_ || !c->enabledCalled_ || c->destroyPending_) continue;
+    Pass(guiDrawers_, Component::kNoOnGUI, [this](Component* c) {
         for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
         c->OnGUI();
-    }
+    });
     // Components without a GUI of their own still left the GUI state reset behind them.
     if (guiDrawers_.size() < behaviours_.size())
         for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
@@ -215,6 +260,7 @@ void Runtime::RunStarts() {
         if (!c->started_ && c->enabledCalled_ && !c->destroyPending_) {
             c->started_ = true;
             c->Start();
+            if (c->enabledCalled_) NoteRunnable(c);
         }
     }
     starting_.erase(std::remove_if(starting_.begin(), starting_.end(), [](const Component* c) { return c->started_; }),
@@ -240,7 +286,8 @@ void Runtime::ForgetComponent(Component* c) {
 
 template <class Pred>
 void Runtime::ForgetComponentsIf(Pred pred) {
-    for (auto* list : {&behaviours_, &pendingAwake_, &starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_})
+    for (auto* list : {&behaviours_, &pendingAwake_, &starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_,
+                       &runnableAgain_})
         list->erase(std::remove_if(list->begin(), list->end(), pred), list->end());
 }
 
@@ -253,10 +300,7 @@ void Runtime::RunFixedSteps() {
     while (fixedAccumulator_ + 1e-9 >= step) {
         fixedAccumulator_ -= step;
         Time::fixedTime += Time::fixedDeltaTime;
-        for (size_t i = 0, n = fixedUpdaters_.size(); i < n && i < fixedUpdaters_.size(); ++i) {
-            Component* c = fixedUpdaters_[i];
-            if (c->started_ && c->enabledCalled_ && !c->destroyPending_) c->FixedUpdate();
-        }
+        Pass(fixedUpdaters_, Component::kNoFixedUpdate, [](Component* c) { c->FixedUpdate(); });
         DropUnused();
         if (framePhases_) Lap(&FramePhases::logic);
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(Time::fixedDeltaTime);

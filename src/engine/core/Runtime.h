@@ -179,8 +179,19 @@ private:
     // Subsequences of behaviours_, in its order, for the per-frame passes, so that a frame does not
     // visit the thousands of components that never start or have nothing to do each frame:
     // components leave `starting_` once started and the others once their default callback ran.
+    // A component a pass finds unable to run (hidden scenery, mostly) leaves that pass too, and
+    // comes back in its place before the next pass once it is started and enabled again.
     std::vector<Component*> starting_, fixedUpdaters_, updaters_, lateUpdaters_, guiDrawers_;
     bool unusedNoted_ = false;
+    uint64_t nextOrder_ = 0;
+    std::vector<Component*> runnableAgain_;  // parked components that can run again
+    std::vector<Component*> relistScratch_;
+    void NoteRunnable(Component* c);
+    void Relist();
+    // Runs `call` on each runnable component of `list` (one of the passes, `bit` its kNo* bit);
+    // parks the others.
+    template <class Call>
+    void Pass(std::vector<Component*>& list, uint8_t bit, Call call);
     std::vector<Component*> pendingAwake_;
     std::vector<RuntimeSystem*> systems_;
     std::vector<InvokeEntry> invokes_;

@@ -141,6 +141,11 @@ void RenderSystem::EndGUI() {
 void RenderSystem::DrawOverlay(const DrawList* gui) {
     BeginBackendFrame();
     overlay_.Clear({static_cast<float>(Screen::width), static_cast<float>(Screen::height)});
+    // Headless nobody sees the interface: its pictures and texts are not laid out into quads.
+    if (Application::isBatchMode) {
+        backend_->DrawOverlay(overlay_.packet());
+        return;
+    }
     if (gui) overlay_.AddDrawList(*gui, GUI::kOverCanvasesDepth + 1);
     if (drawCanvases) overlay_.AddCanvases();
     if (gui) overlay_.AddDrawList(*gui, INT_MIN, GUI::kOverCanvasesDepth);
