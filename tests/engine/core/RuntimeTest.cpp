@@ -460,3 +460,40 @@ TEST_F(RuntimeTest, SkippedCallbacksLeaveTheUsedOnesInOrder) {
     Frames(1);
     EXPECT_EQ(gEvents, all);
 }
+
+TEST_F(RuntimeTest, ComponentsThatCouldNotRunJoinThePassesInTheirPlace) {
+    // A hidden from the start (never started), B running, C's component disabled: once shown and
+    // enabled again, A and C run in attach order around B, once each, in every pass.
+    GameObject* a = GameObject::Create("A");
+    a->SetActive(false);
+    a->AddComponent<Recorder>()->logFrames = true;
+    GameObject* b = GameObject::Create("B");
+    b->AddComponent<Recorder>()->logFrames = true;
+    GameObject* c = GameObject::Create("C");
+    Recorder* cr = c->AddComponent<Recorder>();
+    cr->logFrames = true;
+    Frames(1);
+    gEvents.clear();
+    cr->setEnabled(false);
+    Frames(2);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"C.OnDisable", "B.Update", "B.LateUpdate", "B.OnGUI", "B.Update",
+                                                 "B.LateUpdate", "B.OnGUI"}));
+    gEvents.clear();
+    a->SetActive(true);
+    cr->setEnabled(true);
+    Frames(2);
+    const std::vector<std::string> frame{"A.Update", "B.Update", "C.Update", "A.LateUpdate", "B.LateUpdate",
+                                         "C.LateUpdate", "A.OnGUI", "B.OnGUI", "C.OnGUI"};
+    std::vector<std::string> want{"A.Awake", "A.OnEnable", "C.OnEnable", "A.Start"};
+    want.insert(want.end(), frame.begin(), frame.end());
+    want.insert(want.end(), frame.begin(), frame.end());
+    EXPECT_EQ(gEvents, want);
+    // Hidden and shown again within one frame's gap: still once per pass.
+    gEvents.clear();
+    a->SetActive(false);
+    a->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"A.OnDisable", "A.OnEnable", "A.Update", "B.Update", "C.Update",
+                                                 "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "A.OnGUI", "B.OnGUI",
+                                                 "C.OnGUI"}));
+}
