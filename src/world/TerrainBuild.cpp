@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/Application.h"
 #include "engine/physics/Physics.h"
 #include "world/MeshBuilder.h"
 #include "world/WorldBuild.h"
@@ -43,7 +44,10 @@ Color TerrainColor(const WorldMap& map, float x, float z, float h, const Vector3
     return c;
 }
 
-void BuildTerrain(const WorldMap& map, GameObject* root) {
+namespace {
+
+// The ground as drawn: chunks at several levels of detail, coloured by height and slope.
+void BuildTerrainChunks(const WorldMap& map, GameObject* root) {
     const int n = kTerrainResolution;
     const float cell = map.cell();
     const std::vector<float>& hs = map.heights();
@@ -193,7 +197,15 @@ void BuildTerrain(const WorldMap& map, GameObject* root) {
                                                  errors[level] * kLodPerMetreOfError),
                                         grid(1 << level)});
         }
+}
 
+}  // namespace
+
+void BuildTerrain(const WorldMap& map, GameObject* root) {
+    // Headless nothing is drawn: the ground is its collider alone.
+    if (!Application::isBatchMode) BuildTerrainChunks(map, root);
+    const int n = kTerrainResolution;
+    const std::vector<float>& hs = map.heights();
     GameObject* terrain = GameObject::Create("Terrain", root);
     terrain->transform().setPosition({-kWorldHalf, map.minHeight(), -kWorldHalf});
     auto* tc = terrain->AddComponent<TerrainCollider>();

@@ -275,18 +275,49 @@ WorldMap::WorldMap() {
 constexpr int kRiverFieldRes = 129;
 
 void WorldMap::BuildRiverField() {
+    riverRuns_.clear();
+    constexpr size_t kRun = 24;
+    for (size_t first = 0; first + 1 < river_.size(); first += kRun) {
+        RiverRun run{river_[first], river_[first], first, std::min(first + kRun, river_.size() - 1)};
+        for (size_t i = first; i <= run.last; ++i) {
+            run.min = {std::min(run.min.x, river_[i].x), std::min(run.min.y, river_[i].y)};
+            run.max = {std::max(run.max.x, river_[i].x), std::max(run.max.y, river_[i].y)};
+        }
+        riverRuns_.push_back(run);
+    }
     const float step = kWorldSize / static_cast<float>(kRiverFieldRes - 1);
     riverField_.assign(static_cast<size_t>(kRiverFieldRes) * kRiverFieldRes, 0.0f);
     for (int iz = 0; iz < kRiverFieldRes; ++iz)
         for (int ix = 0; ix < kRiverFieldRes; ++ix) {
             const Vector2 p{-kWorldHalf + static_cast<float>(ix) * step, -kWorldHalf + static_cast<float>(iz) * step};
-            float best = 1e30f;
-            for (size_t i = 0; i + 1 < river_.size(); ++i) {
-                float t = 0;
-                best = std::min(best, SegmentDistance(p, river_[i], river_[i + 1], t));
-            }
-            riverField_[static_cast<size_t>(iz) * kRiverFieldRes + static_cast<size_t>(ix)] = best;
+            riverField_[static_cast<size_t>(iz) * kRiverFieldRes + static_cast<size_t>(ix)] = RiverDistanceExact(p, 1e30f);
         }
+}
+
+float WorldMap::RiverDistanceExact(Vector2 p, float best) const {
+    // The least of the segments' distances, as if each were measured: a run is skipped only when
+    // its bounds lie farther than the best so far (with room for rounding), so the result is the
+    // same value to the bit. The run nearest by its bounds goes first to make the best small early.
+    auto boundsDistance = [&p](const RiverRun& r) {
+        const float dx = std::max({r.min.x - p.x, 0.0f, p.x - r.max.x}), dz = std::max({r.min.y - p.y, 0.0f, p.y - r.max.y});
+        return std::sqrt(dx * dx + dz * dz);
+    };
+    auto measure = [&](const RiverRun& r) {
+        float t = 0;
+        for (size_t i = r.first; i < r.last; ++i) best = std::min(best, SegmentDistance(p, river_[i], river_[i + 1], t));
+    };
+    size_t nearest = 0;
+    float nearestBounds = 1e30f;
+    for (size_t k = 0; k < riverRuns_.size(); ++k)
+        if (const float d = boundsDistance(riverRuns_[k]); d < nearestBounds) {
+            nearestBounds = d;
+            nearest = k;
+        }
+    if (riverRuns_.empty()) return best;
+    measure(riverRuns_[nearest]);
+    for (size_t k = 0; k < riverRuns_.size(); ++k)
+        if (k != nearest && boundsDistance(riverRuns_[k]) <= best * 1.0001f + 0.01f) measure(riverRuns_[k]);
+    return best;
 }
 
 float WorldMap::RiverDistance(float x, float z) const {
@@ -301,22 +332,16 @@ float WorldMap::RiverDistance(float x, float z) const {
     };
     const float coarse = Mathf::Lerp(Mathf::Lerp(f(0, 0), f(1, 0), fx), Mathf::Lerp(f(0, 1), f(1, 1), fx), fz);
     if (coarse > 2.0f * step) return coarse;
-    float best = 1e30f, t = 0;
-    const Vector2 p{x, z};
-    const float window = coarse + 2.0f * step;
-    for (size_t i = 0; i + 1 < river_.size(); ++i) {
-        const Vector2 a = river_[i], b = river_[i + 1];
-        if (std::min(a.y, b.y) > z + window || std::max(a.y, b.y) < z - window) continue;
-        best = std::min(best, SegmentDistance(p, a, b, t));
-    }
-    return best;
+    return RiverDistanceExact({x, z}, 1e30f);
 }
 
 float WorldMap::LakeRadius(float angle) const {
     return 235.0f + 28.0f * std::sin(3.0f * angle + 1.0f) + 16.0f * std::sin(5.0f * angle + 2.5f);
 }
 
-float WorldMap::BaseHeight(float x, float z) const {
+float WorldMap::BaseHeight(float x, float z) const { return BaseHeight(x, z, river_.empty() ? 1e30f : RiverDistance(x, z)); }
+
+float WorldMap::BaseHeight(float x, float z, float riverDistance) const {
     // Rolling hills, calmer along the highway so that its long straight stays level.
     const float calm = 1.0f - 0.85f * std::exp(-((z + 900) / 180.0f) * ((z + 900) / 180.0f));
     float hills = 14.0f * std::sin(x / 260.0f + 0.7f) * std::sin(z / 310.0f + 1.3f) + 9.0f * std::sin((x + z) / 420.0f);
@@ -337,10 +362,7 @@ float WorldMap::BaseHeight(float x, float z) const {
     // The lake's basin and the river's valley.
     const float lx = x - lakeCenter_.x, lz = z - lakeCenter_.y;
     h -= 22.0f * std::exp(-(lx * lx + lz * lz) / (330.0f * 330.0f));
-    if (!river_.empty()) {
-        const float d = RiverDistance(x, z);
-        if (d < 500) h -= 10.0f * std::exp(-(d / 130.0f) * (d / 130.0f));
-    }
+    if (const float d = riverDistance; d < 500) h -= 10.0f * std::exp(-(d / 130.0f) * (d / 130.0f));
     // The town's plateau.
     const float out =
         std::max({std::fabs(x - kCityCenter.x) - kTownHalf, std::fabs(z - kCityCenter.z) - kTownHalf, 0.0f});
@@ -350,7 +372,8 @@ float WorldMap::BaseHeight(float x, float z) const {
 }
 
 float WorldMap::NaturalHeight(float x, float z) const {
-    const float base = BaseHeight(x, z);
+    const float d = RiverDistance(x, z);
+    const float base = BaseHeight(x, z, d);
     const float out =
         std::max({std::fabs(x - kCityCenter.x) - kTownHalf, std::fabs(z - kCityCenter.z) - kTownHalf, 0.0f});
     const float amp = (4.0f + 0.18f * std::max(0.0f, base - 50.0f)) * Smoothstep(0, 150, out);
@@ -368,7 +391,6 @@ float WorldMap::NaturalHeight(float x, float z) const {
                 h, kWaterLevel + 5.0f * (1.0f - (ir / (islandRadius_ * 1.3f)) * (ir / (islandRadius_ * 1.3f))) - 1.2f);
     }
     // The river's bed and banks.
-    const float d = RiverDistance(x, z);
     if (d < kRiverHalfWidth + 40) {
         const float bed = kWaterLevel - 0.8f - 2.5f * (1.0f - Mathf::Clamp01(d / kRiverHalfWidth));
         const float bank = Smoothstep(kRiverHalfWidth - 2, kRiverHalfWidth + 40, d);
@@ -462,6 +484,7 @@ void WorldMap::BuildRoads() {
 void WorldMap::BuildHeights() {
     const int n = kTerrainResolution;
     heights_.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0f);
+    const RoadSample mid = tunnelRoad_ ? tunnelRoad_->At((tunnelStart_ + tunnelEnd_) * 0.5f) : RoadSample{};
     for (int iz = 0; iz < n; ++iz)
         for (int ix = 0; ix < n; ++ix) {
             const float x = -kWorldHalf + static_cast<float>(ix) * cell_,
@@ -469,7 +492,6 @@ void WorldMap::BuildHeights() {
             float h = NaturalHeight(x, z);
             // A ridge the gallery runs through.
             if (tunnelRoad_) {
-                const RoadSample mid = tunnelRoad_->At((tunnelStart_ + tunnelEnd_) * 0.5f);
                 const float along = (x - mid.position.x) * mid.direction.x + (z - mid.position.z) * mid.direction.z;
                 const float across = (x - mid.position.x) * mid.direction.z - (z - mid.position.z) * mid.direction.x;
                 const float ridge =

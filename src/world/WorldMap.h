@@ -126,6 +126,14 @@ private:
     std::vector<Road> roads_;
     std::vector<Vector2> river_;
     std::vector<float> riverField_;  // coarse distances to the river, refined near it
+    // The river's segments in runs with their bounds, so that a distance skips the far runs.
+    struct RiverRun {
+        Vector2 min, max;
+        size_t first, last;  // segments first .. last - 1 (segment i joins points i and i + 1)
+    };
+    std::vector<RiverRun> riverRuns_;
+    float RiverDistanceExact(Vector2 p, float best) const;
+    float BaseHeight(float x, float z, float riverDistance) const;
     std::vector<Pad> pads_;
     std::vector<float> carveExcess_, carveLevel_;  // while generating: the roads' claim on each sample
     Vector2 lakeCenter_{-760.0f, 400.0f};
