@@ -83,18 +83,22 @@ TexturePtr HouseCreative(int w, int h, const std::string& name) {
     TexturePtr& t = painted[{w, h}];
     if (t) return t;
     t = std::make_shared<Texture2D>(w, h, name);
-    const Color top{0.06f, 0.12f, 0.28f, 1}, bottom{0.1f, 0.36f, 0.58f, 1}, band{0.95f, 0.62f, 0.1f, 1};
-    const int bandTop = h * 3 / 5, bandBottom = h * 5 / 6;
-    for (int y = 0; y < h; ++y) {
-        const Color c = y >= bandTop && y < bandBottom ? band : Color::Lerp(top, bottom, static_cast<float>(y) / static_cast<float>(h));
-        for (int x = 0; x < w; ++x) t->SetPixel(x, y, c);
-    }
-    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    Stamp(*t, "RIDGECRAWL RALLY", static_cast<int>(fh * 0.2f), Rect{fw * 0.05f, fh * 0.1f, fw * 0.9f, fh * 0.4f},
-          Color{1, 0.85f, 0.3f, 1});
-    Stamp(*t, "Rate us on the store", static_cast<int>(fh * 0.12f),
-          Rect{fw * 0.05f, static_cast<float>(bandTop), fw * 0.9f, static_cast<float>(bandBottom - bandTop)},
-          Color{0.1f, 0.08f, 0.05f, 1});
+    // Painted when first shown: a run that never shows it (headless) spends nothing on it.
+    t->PaintLater([w, h](Texture2D& t) {
+        const Color top{0.06f, 0.12f, 0.28f, 1}, bottom{0.1f, 0.36f, 0.58f, 1}, band{0.95f, 0.62f, 0.1f, 1};
+        const int bandTop = h * 3 / 5, bandBottom = h * 5 / 6;
+        for (int y = 0; y < h; ++y) {
+            const Color c =
+                y >= bandTop && y < bandBottom ? band : Color::Lerp(top, bottom, static_cast<float>(y) / static_cast<float>(h));
+            for (int x = 0; x < w; ++x) t.SetPixel(x, y, c);
+        }
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        Stamp(t, "RIDGECRAWL RALLY", static_cast<int>(fh * 0.2f), Rect{fw * 0.05f, fh * 0.1f, fw * 0.9f, fh * 0.4f},
+              Color{1, 0.85f, 0.3f, 1});
+        Stamp(t, "Rate us on the store", static_cast<int>(fh * 0.12f),
+              Rect{fw * 0.05f, static_cast<float>(bandTop), fw * 0.9f, static_cast<float>(bandBottom - bandTop)},
+              Color{0.1f, 0.08f, 0.05f, 1});
+    });
     return t;
 }
 
