@@ -273,6 +273,8 @@ WorldMap::WorldMap() {
 }
 
 constexpr int kRiverFieldRes = 129;
+// No bay of the lake reaches farther from its centre than this.
+constexpr float kLakeRadiusMax = 280.0f;
 
 void WorldMap::BuildRiverField() {
     riverRuns_.clear();
@@ -336,6 +338,7 @@ float WorldMap::RiverDistance(float x, float z) const {
 }
 
 float WorldMap::LakeRadius(float angle) const {
+    static_assert(235.0f + 28.0f + 16.0f <= kLakeRadiusMax);
     return 235.0f + 28.0f * std::sin(3.0f * angle + 1.0f) + 16.0f * std::sin(5.0f * angle + 2.5f);
 }
 
@@ -380,8 +383,9 @@ float WorldMap::NaturalHeight(float x, float z) const {
     float h = base + amp * 2.0f * (Fbm(x / 170.0f, z / 170.0f, 4, kSeed) - 0.5f);
     // Lake bed, with the island rising out of it.
     const float lx = x - lakeCenter_.x, lz = z - lakeCenter_.y;
-    const float r = std::sqrt(lx * lx + lz * lz), R = LakeRadius(std::atan2(lz, lx));
-    if (r < R + 70) {
+    const float r = std::sqrt(lx * lx + lz * lz);
+    // The shore's angle is worth measuring only within reach of its widest bay.
+    if (const float R = r < kLakeRadiusMax + 70 ? LakeRadius(std::atan2(lz, lx)) : kLakeRadiusMax; r < R + 70) {
         const float bed = kWaterLevel - 1.0f - 7.0f * Smoothstep(0, R, R - r);
         const float shore = kWaterLevel + 1.5f;
         h = r < R ? bed : Mathf::Lerp(shore, std::max(h, shore), Smoothstep(R, R + 70, r));
