@@ -5,6 +5,8 @@
 # whole run's report table; beside each, the missions alone (the autopilot's own wall clock, from
 # the first mission's start: no start-up, no shutdown).
 #   scripts/autopilot_bench.sh [RUNS]     (default 3 runs of the race; the best counts)
+# It runs on one core, by default the last one (core 0 also takes the machine's interrupts);
+# BENCH_CPU=N picks another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
@@ -13,6 +15,7 @@ scripts/build.sh release
 out=build/autopilot-bench
 rm -rf "$out" && mkdir -p "$out"
 game=build/src/app/ridgecrawl
+cpu="${BENCH_CPU:-$(( $(nproc) - 1 ))}"
 # Simulated seconds per wall second from a report: the game's own clock against the wall clock
 # of the whole process, start-up included.
 ratio() { # report.json wall_seconds
@@ -28,7 +31,7 @@ best=0
 bestAlone=0
 for i in $(seq 1 "$runs"); do
   start=$(date +%s.%N)
-  ALSOFT_DRIVERS=null taskset -c 0 "$game" --headless --mission 7 --data-dir "$out/race$i" --report "$out/race$i/report"
+  ALSOFT_DRIVERS=null taskset -c "$cpu" "$game" --headless --mission 7 --data-dir "$out/race$i" --report "$out/race$i/report"
   wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
   r=$(ratio "$out/race$i/report.json" "$wall")
   a=$(alone "$out/race$i/report.json")
@@ -37,12 +40,13 @@ for i in $(seq 1 "$runs"); do
   [ "$a" -gt "$bestAlone" ] && bestAlone=$a
 done
 start=$(date +%s.%N)
-ALSOFT_DRIVERS=null taskset -c 0 "$game" --headless --all-missions --data-dir "$out/all" --report "$out/all/report"
+ALSOFT_DRIVERS=null taskset -c "$cpu" "$game" --headless --all-missions --data-dir "$out/all" --report "$out/all/report"
 wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 all=$(ratio "$out/all/report.json" "$wall")
 allAlone=$(alone "$out/all/report.json")
 cat "$out/all/report.md"
 echo
+echo "One core (CPU $cpu)."
 echo "| Run | Simulated s per wall s | Target | Missions alone |"
 echo "|---|---|---|---|"
 echo "| race (mission 7), best of $runs | ${best}x | 330x | ${bestAlone}x |"
