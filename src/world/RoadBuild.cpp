@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Application.h"
 #include "engine/physics/Physics.h"
 #include "world/MeshBuilder.h"
 #include "world/WorldBuild.h"
@@ -313,6 +314,8 @@ void BuildGallery(const WorldMap& map, const Road& road, size_t from, size_t to,
 }  // namespace
 
 void BuildRoads(const WorldMap& map, GameObject* root) {
+    // Headless the pieces keep their colliders and objects but have nothing to draw.
+    const bool drawn = !Application::isBatchMode;
     GameObject* roads = GameObject::Create("Roads", root);
     int bridges = 0;
     for (const Road& road : map.roads()) {
@@ -322,6 +325,7 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
             const size_t to = std::min(n - 1, from + kChunkSamples);
             MeshBuilder vis, col;
             for (const Strip& st : strips) {
+                if (!drawn) break;
                 for (size_t i = from; i < to; ++i) {
                     const RoadSample& a = road.samples[i];
                     const RoadSample& b = road.samples[i + 1];
@@ -349,7 +353,7 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
             }
             // Streets' sidewalks end in their own kerb slopes.
             if (road.kind != RoadKind::Street) {
-                AddShoulders(vis, map, road, from, to, false);
+                if (drawn) AddShoulders(vis, map, road, from, to, false);
                 AddShoulders(col, map, road, from, to, true);
             }
             AddSurface(col, road, from, to, -road.halfWidth, road.halfWidth, 0);
@@ -363,6 +367,7 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
             auto* filter = chunk->GetComponent<MeshFilter>();
             size_t fewest = vis.mesh->triangles.size();
             for (const auto& [distance, markings] : {std::pair{kRoadLodNear, true}, std::pair{kRoadLodFar, false}}) {
+                if (!drawn) break;
                 MeshPtr simple = SimpleChunk(road, strips, from, to, markings);
                 if (simple->triangles.size() >= fewest) continue;
                 fewest = simple->triangles.size();

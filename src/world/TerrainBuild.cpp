@@ -199,11 +199,20 @@ void BuildTerrainChunks(const WorldMap& map, GameObject* root) {
         }
 }
 
+// Headless nothing is drawn: the chunks are there, so the scene has the same objects, but empty.
+void PlaceEmptyChunks(GameObject* root) {
+    GameObject* ground = GameObject::Create("TerrainChunks", root);
+    const auto none = std::make_shared<Mesh>();
+    for (int cz = 0; cz < kChunks; ++cz)
+        for (int cx = 0; cx < kChunks; ++cx)
+            MeshObject("Terrain " + std::to_string(cx) + "," + std::to_string(cz), ground, none);
+}
+
 }  // namespace
 
 void BuildTerrain(const WorldMap& map, GameObject* root) {
-    // Headless nothing is drawn: the ground is its collider alone.
-    if (!Application::isBatchMode) BuildTerrainChunks(map, root);
+    if (Application::isBatchMode) PlaceEmptyChunks(root);
+    else BuildTerrainChunks(map, root);
     const int n = kTerrainResolution;
     const std::vector<float>& hs = map.heights();
     GameObject* terrain = GameObject::Create("Terrain", root);
