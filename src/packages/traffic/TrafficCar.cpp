@@ -230,15 +230,24 @@ float TrafficCar::ToCorner() const {
     const LaneGraph& g = *lanes;
     if (nextLane < 0) return g.lane(lane).length - routeDistance_;
     float in = 0, out = 0;
-    g.Corner(lane, nextLane, in, out);
+    CornerOf(in, out);
     return in - routeDistance_;
+}
+
+void TrafficCar::CornerOf(float& in, float& out) const {
+    if (corner_.graph != lanes.get() || corner_.in != lane || corner_.out != nextLane) {
+        lanes->Corner(lane, nextLane, corner_.alongIn, corner_.alongOut);
+        corner_ = {lanes.get(), lane, nextLane, corner_.alongIn, corner_.alongOut};
+    }
+    in = corner_.alongIn;
+    out = corner_.alongOut;
 }
 
 Vector3 TrafficCar::AimPoint() const {
     const LaneGraph& g = *lanes;
     if (nextLane < 0) return g.PointOn(lane, std::min(routeDistance_ + lookAhead, g.lane(lane).length));
     float in = 0, out = 0;
-    g.Corner(lane, nextLane, in, out);
+    CornerOf(in, out);
     const float remaining = in - routeDistance_;
     if (lookAhead <= remaining) return g.PointAlong(lane, routeDistance_ + lookAhead);
     return g.PointAlong(nextLane, std::min(out + lookAhead - remaining, g.lane(nextLane).length));

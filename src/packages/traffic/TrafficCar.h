@@ -100,6 +100,8 @@ private:
     void Plan(float& target, float& steer) const;
     Vector3 AimPoint() const;
     float ToCorner() const;  // m along the lane to where the turn into the next lane meets it
+    // LaneGraph::Corner of (lane, nextLane), asked several times a step: kept until they change.
+    void CornerOf(float& in, float& out) const;
     void ClaimJunction();
     void ReleaseJunction();
     float routeDistance_ = 0;  // along `lane`
@@ -107,6 +109,12 @@ private:
     bool gravityBeforeParking_ = true;
     bool imposter_ = false;
     float imposterSpeed_ = 0;
+    struct CornerCache {
+        const LaneGraph* graph = nullptr;
+        int in = -1, out = -1;
+        float alongIn = 0, alongOut = 0;
+    };
+    mutable CornerCache corner_;
     // The junction the car has asked to cross: from `claimFrom_` into `claimTo_` at `claimNode_`.
     int claimNode_ = -1, claimFrom_ = -1, claimTo_ = -1;
 };
