@@ -1,5 +1,6 @@
 #include "game/ai/AICarController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -13,6 +14,7 @@
 #include "game/core/Config.h"
 #include "game/core/Utils.h"
 #include "game/vehicle/SimpleCarPhysic.h"
+#include "packages/traffic/TrafficSpawner.h"
 
 namespace rc {
 
@@ -60,6 +62,14 @@ void AICarController::Start() {
         else if (m->Type == Config::typeArrest) myArrestMain = dynamic_cast<Component*>(GetComponentInParent<ArrestLink>());
     }
     if (_AIType == AIType::FollowWaypoints) DrawCheckpointPos();
+    // Traffic near a computer driver stays solid physics cars, as near the player.
+    if (GameObject* ts = GameObject::Find("TrafficSpawner"))
+        if (TrafficSpawner* spawner = ts->GetComponent<TrafficSpawner>()) {
+            std::vector<Ref<GameObject>>& focus = spawner->focus;
+            focus.erase(std::remove_if(focus.begin(), focus.end(), [](const Ref<GameObject>& f) { return !f; }), focus.end());
+            if (std::none_of(focus.begin(), focus.end(), [&](const Ref<GameObject>& f) { return f.get() == gameObject(); }))
+                focus.push_back(gameObject());
+        }
 }
 
 void AICarController::SetMaxSpeed(float kmh) {

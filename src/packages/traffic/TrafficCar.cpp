@@ -19,6 +19,7 @@ constexpr float kLaneSwitch = 3.0f;     // m before a lane's end where the car t
 constexpr float kStopBraking = 2.5f;    // m/s^2 planned when stopping to yield
 constexpr float kJunctionClear = 7.0f;  // m into the lane out after which the junction is left behind
 constexpr float kTurnRoundSpeed = 3.0f;  // m/s while turning round at a dead end
+constexpr float kLaneHalfWidth = 2.0f;   // m either side of a lane's line where another car is on it
 
 }  // namespace
 
@@ -59,6 +60,7 @@ void TrafficCar::Awake() {
 }
 
 float TrafficCar::Speed() const {
+    if (imposter_) return imposterSpeed_;
     const Rigidbody* rb = body.get();
     return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
 }
@@ -67,6 +69,9 @@ void TrafficCar::Park(const Vector3& spot) {
     ReleaseJunction();
     if (!parked_ && body) gravityBeforeParking_ = body->useGravity;
     parked_ = true;
+    // It waits as a physics car, asleep, and costs the world nothing there.
+    imposterSpeed_ = 0;
+    BecomePhysical();
     lane = nextLane = -1;
     targetSpeed = 0;
     obstacleDistance = INFINITY;
@@ -86,6 +91,7 @@ void TrafficCar::PlaceOn(int laneIndex, float distance) {
     ReleaseJunction();
     if (parked_ && body) body->useGravity = gravityBeforeParking_;
     parked_ = false;
+    imposterSpeed_ = 0;
     lane = laneIndex;
     nextLane = -1;
     isCrashed = false;
@@ -105,6 +111,7 @@ void TrafficCar::PlaceOn(int laneIndex, float distance) {
 
 void TrafficCar::Crash() {
     if (isCrashed) return;
+    BecomePhysical();
     isCrashed = true;
     // A wreck in the box is an obstacle the others' rays see; holding the way would only add a wait.
     ReleaseJunction();
@@ -156,6 +163,30 @@ void TrafficCar::ClaimJunction() {
     yielding = !granted && lane == claimFrom_;
 }
 
+void TrafficCar::BecomeImposter() {
+    Rigidbody* rb = body.get();
+    if (imposter_ || isCrashed || !rb) return;
+    imposterSpeed_ = std::max(0.0f, Speed());
+    imposter_ = true;
+    rb->isKinematic = true;
+    // Off, the wheels leave the physics world's list: no ray queries, no forces.
+    for (const Ref<WheelCollider>& w : wheels)
+        if (WheelCollider* wc = w.get()) wc->setEnabled(false);
+}
+
+void TrafficCar::BecomePhysical() {
+    if (!imposter_) return;
+    imposter_ = false;
+    Rigidbody* rb = body.get();
+    if (!rb) return;
+    // The body turns dynamic at the next step with the velocity its kinematic moves had: the
+    // imposter's speed along its heading.
+    rb->isKinematic = false;
+    rb->setVelocity(transform()->forward() * imposterSpeed_);
+    for (const Ref<WheelCollider>& w : wheels)
+        if (WheelCollider* wc = w.get()) wc->setEnabled(true);
+}
+
 void TrafficCar::FixedUpdate() {
     if (parked_) {
         // Moving it there woke the body; once it has taken the pose in, it can sleep.
@@ -165,6 +196,7 @@ void TrafficCar::FixedUpdate() {
     if (!body || isCrashed) return;
     if (!lanes || lane < 0 || lane >= static_cast<int>(lanes->lanes().size())) {
         targetSpeed = 0;
+        imposterSpeed_ = 0;
         for (const Ref<WheelCollider>& w : wheels)
             if (WheelCollider* wc = w.get()) {
                 wc->motorTorque = 0;
@@ -173,6 +205,11 @@ void TrafficCar::FixedUpdate() {
         return;
     }
     Route();
+    if (imposter_) {
+        LookAmongTraffic();
+        DriveImposter();
+        return;
+    }
     Look();
     Drive();
 }
@@ -193,15 +230,24 @@ float TrafficCar::ToCorner() const {
     const LaneGraph& g = *lanes;
     if (nextLane < 0) return g.lane(lane).length - routeDistance_;
     float in = 0, out = 0;
-    g.Corner(lane, nextLane, in, out);
+    CornerOf(in, out);
     return in - routeDistance_;
+}
+
+void TrafficCar::CornerOf(float& in, float& out) const {
+    if (corner_.graph != lanes.get() || corner_.in != lane || corner_.out != nextLane) {
+        lanes->Corner(lane, nextLane, corner_.alongIn, corner_.alongOut);
+        corner_ = {lanes.get(), lane, nextLane, corner_.alongIn, corner_.alongOut};
+    }
+    in = corner_.alongIn;
+    out = corner_.alongOut;
 }
 
 Vector3 TrafficCar::AimPoint() const {
     const LaneGraph& g = *lanes;
     if (nextLane < 0) return g.PointOn(lane, std::min(routeDistance_ + lookAhead, g.lane(lane).length));
     float in = 0, out = 0;
-    g.Corner(lane, nextLane, in, out);
+    CornerOf(in, out);
     const float remaining = in - routeDistance_;
     if (lookAhead <= remaining) return g.PointAlong(lane, routeDistance_ + lookAhead);
     return g.PointAlong(nextLane, std::min(out + lookAhead - remaining, g.lane(nextLane).length));
@@ -241,11 +287,11 @@ void TrafficCar::Look() {
         obstacleDistance = std::min(obstacleDistance, hit.distance);
 }
 
-void TrafficCar::Drive() {
+void TrafficCar::Plan(float& target, float& steer) const {
     const LaneGraph& g = *lanes;
     const Transform& t = *transform();
 
-    float target = g.lane(lane).speedLimit / 3.6f;
+    target = g.lane(lane).speedLimit / 3.6f;
     if (nextLane >= 0) {
         const float turn = Vector3::Angle(g.Direction(lane), g.Direction(nextLane));
         if (turn > 35.0f) {
@@ -262,13 +308,18 @@ void TrafficCar::Drive() {
     if (obstacleDistance < INFINITY) target = std::min(target, std::max(0.0f, obstacleDistance - stopDistance) / timeGap);
 
     const Vector3 aim = t.InverseTransformPoint(AimPoint());
-    float steer = Mathf::Clamp(std::atan2(aim.x, std::max(aim.z, 0.1f)) * Mathf::Rad2Deg, -maxSteerAngle, maxSteerAngle);
+    steer = Mathf::Clamp(std::atan2(aim.x, std::max(aim.z, 0.1f)) * Mathf::Rad2Deg, -maxSteerAngle, maxSteerAngle);
     // The way on lies behind (the lane back at a dead end): turn round on full lock at a crawl.
     // Aimed straight behind, the plain rule would steer straight on and drive away for good.
     if (aim.z < 0) {
         steer = aim.x >= 0 ? maxSteerAngle : -maxSteerAngle;
         target = std::min(target, kTurnRoundSpeed);
     }
+}
+
+void TrafficCar::Drive() {
+    float target = 0, steer = 0;
+    Plan(target, steer);
     targetSpeed = target;
 
     const float v = Speed();
@@ -284,6 +335,72 @@ void TrafficCar::Drive() {
         else wc->motorTorque = motor * engineTorque;
         wc->brakeTorque = brake * brakeTorque;
     }
+}
+
+float TrafficCar::RouteGap(const Vector3& p) const {
+    const LaneGraph& g = *lanes;
+    // Where p lies along lane l, when it lies on it at all.
+    auto along = [&](int l, float& d) {
+        d = g.Project(l, p);
+        Vector3 off = g.PointOn(l, d) - p;
+        off.y = 0;
+        return off.sqrMagnitude() < kLaneHalfWidth * kLaneHalfWidth;
+    };
+    float d = 0;
+    float centres = INFINITY;
+    if (along(lane, d) && d > routeDistance_) centres = d - routeDistance_;
+    else if (nextLane >= 0 && nextLane != lane && along(nextLane, d)) centres = g.lane(lane).length - routeDistance_ + d;
+    // Bumper to bumper, measured as the forward ray would from just ahead of the bonnet.
+    return centres - 2 * kHalfLength - 0.2f;
+}
+
+void TrafficCar::LookAmongTraffic() {
+    obstacleDistance = INFINITY;
+    if (!traffic) return;
+    const Vector3 at = transform()->position();
+    const float reach = detectDistance + 2 * kHalfLength + 0.2f;
+    for (const Ref<TrafficCar>& c : *traffic) {
+        const TrafficCar* other = c.get();
+        if (!other || other == this || other->parked_ || !other->gameObject()->activeInHierarchy()) continue;
+        // As for the rays: a car holding at another lane's stop line is not in this one's way.
+        if (other->yielding && other->lane != lane && other->lane != nextLane) continue;
+        const Vector3 p = other->transform()->position();
+        Vector3 to = p - at;
+        to.y = 0;
+        if (to.sqrMagnitude() > reach * reach) continue;
+        const float gap = RouteGap(p);
+        if (gap < detectDistance) obstacleDistance = std::min(obstacleDistance, std::max(0.0f, gap));
+    }
+}
+
+void TrafficCar::DriveImposter() {
+    const LaneGraph& g = *lanes;
+    float target = 0, steer = 0;
+    Plan(target, steer);
+    targetSpeed = target;
+    const float dt = Time::fixedDeltaTime;
+    imposterSpeed_ += Mathf::Clamp(target - imposterSpeed_, -imposterBraking * dt, imposterAcceleration * dt);
+    imposterSpeed_ = std::max(0.0f, imposterSpeed_);
+
+    Transform& t = *transform();
+    Vector3 heading = t.forward();
+    heading.y = 0;
+    if (heading.sqrMagnitude() < 1e-6f) heading = g.Direction(lane);
+    heading.y = 0;
+    heading = heading.normalized();
+    // A bicycle's turn for the steering angle the wheels would be given.
+    const float yaw = imposterSpeed_ * std::tan(steer * Mathf::Deg2Rad) / std::max(wheelBase, 0.5f) * dt;
+    heading = (Quaternion::AngleAxis(yaw * Mathf::Rad2Deg, Vector3::up()) * heading).normalized();
+
+    // On the lane's surface at its ride height, pitched with the lane's slope.
+    Vector3 p = t.position() + heading * (imposterSpeed_ * dt);
+    p.y = g.PointOn(lane, g.Project(lane, p)).y + rideHeight;
+    const Vector3 dir = g.Direction(lane);
+    Vector3 flat(dir.x, 0, dir.z);
+    const float run = flat.magnitude();
+    const float slope = run > 1e-3f ? dir.y / run : 0.0f;
+    const float alongLane = run > 1e-3f ? Vector3::Dot(heading, flat / run) : 0.0f;
+    t.SetPositionAndRotation(p, Quaternion::LookRotation(heading + Vector3(0, slope * alongLane, 0)));
 }
 
 }  // namespace rc

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -45,6 +46,12 @@ public:
     float crashSpeed = 8;           // relative impact speed (m/s) above which the car crashes
     // Called once, when the car crashes.
     std::function<void(TrafficCar&)> onCrash;
+    // The cars sharing its roads (the spawner's): as an imposter it keeps its gap to the one
+    // ahead on its route among them, having no rays.
+    std::shared_ptr<const std::vector<Ref<TrafficCar>>> traffic;
+    float imposterAcceleration = 2.5f;  // m/s^2 of an imposter speeding up
+    float imposterBraking = 6;          // m/s^2 at most of an imposter slowing down
+    float wheelBase = 2.5f;             // m: how tightly an imposter turns for a steering angle
 
     // State.
     int lane = -1;
@@ -63,6 +70,14 @@ public:
     void Crash();
     float Speed() const;  // m/s along the car's heading
 
+    // Far from anyone who could touch it, the car is an imposter: its body kinematic (out of the
+    // dynamics), its wheels off, and it moves along its route by itself at the speed it would
+    // drive, on the lane's surface. A crashed car stays a physics car.
+    void BecomeImposter();
+    // Dynamic again with its wheels on, carrying on at the imposter's speed from where it is.
+    void BecomePhysical();
+    bool imposter() const { return imposter_; }
+
     // A complete traffic car under `parent`: 1100 kg box body, four wheels, this component and a
     // hidden smoke object. `layer` goes to every object of the car.
     static TrafficCar* Build(GameObject* parent, int layer = 0);
@@ -78,13 +93,28 @@ private:
     void Look();
     bool Blocks(const RaycastHit& hit) const;
     void Drive();
+    void LookAmongTraffic();
+    float RouteGap(const Vector3& p) const;
+    void DriveImposter();
+    // What the car wants now: its speed (m/s) and steering angle (degrees).
+    void Plan(float& target, float& steer) const;
     Vector3 AimPoint() const;
     float ToCorner() const;  // m along the lane to where the turn into the next lane meets it
+    // LaneGraph::Corner of (lane, nextLane), asked several times a step: kept until they change.
+    void CornerOf(float& in, float& out) const;
     void ClaimJunction();
     void ReleaseJunction();
     float routeDistance_ = 0;  // along `lane`
     bool parked_ = false;
     bool gravityBeforeParking_ = true;
+    bool imposter_ = false;
+    float imposterSpeed_ = 0;
+    struct CornerCache {
+        const LaneGraph* graph = nullptr;
+        int in = -1, out = -1;
+        float alongIn = 0, alongOut = 0;
+    };
+    mutable CornerCache corner_;
     // The junction the car has asked to cross: from `claimFrom_` into `claimTo_` at `claimNode_`.
     int claimNode_ = -1, claimFrom_ = -1, claimTo_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "packages/traffic/TrafficSpawner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -27,10 +28,10 @@ void TrafficSpawner::Start() {
     if (!container_) container_ = GameObject::Create("TrafficCarsContainer");
     if (!player) player = GameObject::Find("Player");
     if (!viewer) viewer = GameObject::Find("Main Camera");
-    while (static_cast<int>(cars_.size()) < reserve) {
+    while (static_cast<int>(cars_->size()) < reserve) {
         TrafficCar* car = BuildCar();
         if (!car) break;
-        car->Park(parkingSpot + Vector3(parkingSpacing * static_cast<float>(cars_.size() - 1), 0, 0));
+        car->Park(parkingSpot + Vector3(parkingSpacing * static_cast<float>(cars_->size() - 1), 0, 0));
     }
 }
 
@@ -45,7 +46,7 @@ bool TrafficSpawner::Driving(const TrafficCar& car) { return car.gameObject()->a
 
 int TrafficSpawner::ActiveCount() const {
     int n = 0;
-    for (const Ref<TrafficCar>& c : cars_)
+    for (const Ref<TrafficCar>& c : *cars_)
         if (TrafficCar* car = c.get(); car && Driving(*car)) ++n;
     return n;
 }
@@ -66,11 +67,14 @@ void TrafficSpawner::Pass() {
     if (!container_) Start();
     const Vector3 at = p->transform().position();
 
+    for (const Ref<TrafficCar>& c : *cars_)
+        if (TrafficCar* car = c.get(); car && Driving(*car)) ChooseDetail(*car);
+
     // Recycle one car: left far behind, or crashed and out of sight, or one too many.
     TrafficCar* drop = nullptr;
     float farthest = -1;
     const int active = ActiveCount();
-    for (const Ref<TrafficCar>& c : cars_) {
+    for (const Ref<TrafficCar>& c : *cars_) {
         TrafficCar* car = c.get();
         if (!car || !Driving(*car)) continue;
         const Vector3 cp = car->transform()->position();
@@ -87,7 +91,7 @@ void TrafficSpawner::Pass() {
     }
     if (drop) {
         size_t slot = 0;
-        while (slot < cars_.size() && cars_[slot].get() != drop) ++slot;
+        while (slot < cars_->size() && (*cars_)[slot].get() != drop) ++slot;
         drop->Park(parkingSpot + Vector3(parkingSpacing * static_cast<float>(slot), 0, 0));
         return;
     }
@@ -95,7 +99,7 @@ void TrafficSpawner::Pass() {
 }
 
 TrafficCar* TrafficSpawner::TakeIdleCar() {
-    for (const Ref<TrafficCar>& c : cars_)
+    for (const Ref<TrafficCar>& c : *cars_)
         if (TrafficCar* car = c.get(); car && !Driving(*car)) return car;
     return BuildCar();
 }
@@ -109,7 +113,7 @@ TrafficCar* TrafficSpawner::BuildCar() {
     car->onCrash = [self](TrafficCar& crashed) {
         if (TrafficSpawner* s = self.get(); s && s->onCarCrashed) s->onCarCrashed(crashed);
     };
-    cars_.push_back(car);
+    cars_->push_back(car);
     return car;
 }
 
@@ -117,6 +121,26 @@ void TrafficSpawner::Prepare(TrafficCar& car) {
     if (!junctions_ || &junctions_->graph() != lanes.get()) junctions_ = std::make_shared<JunctionControl>(lanes);
     car.lanes = lanes;
     car.junctions = junctions_;
+    car.traffic = cars_;
+}
+
+float TrafficSpawner::FocusDistance(const Vector3& p) const {
+    float nearest = INFINITY;
+    if (const GameObject* pl = player.get()) nearest = Flat(pl->transform().position(), p);
+    for (const Ref<GameObject>& f : focus)
+        if (const GameObject* go = f.get(); go && go->activeInHierarchy())
+            nearest = std::min(nearest, Flat(go->transform().position(), p));
+    return nearest;
+}
+
+void TrafficSpawner::ChooseDetail(TrafficCar& car) const {
+    if (car.isCrashed) return;  // a wreck stays physical (crashing made it so)
+    const float d = FocusDistance(car.transform()->position());
+    if (car.imposter()) {
+        if (!imposters || d < nearRange) car.BecomePhysical();
+    } else if (imposters && d > nearRange + lodHysteresis) {
+        car.BecomeImposter();
+    }
 }
 
 bool TrafficSpawner::TrySpawn(const Vector3& around) {
@@ -129,7 +153,7 @@ bool TrafficSpawner::TrySpawn(const Vector3& around) {
         if (d < minSpawnDistance || d > spawnRadius) continue;
         if (InView(pos) && d < farEnoughInView) continue;
         bool clear = true;
-        for (const Ref<TrafficCar>& c : cars_)
+        for (const Ref<TrafficCar>& c : *cars_)
             if (TrafficCar* car = c.get(); car && Driving(*car))
                 clear = clear && Flat(car->transform()->position(), pos) > kClearance;
         if (!clear) continue;
@@ -138,6 +162,7 @@ bool TrafficSpawner::TrySpawn(const Vector3& around) {
         Prepare(*car);
         car->gameObject()->SetActive(true);
         car->PlaceOn(lane, along);
+        ChooseDetail(*car);
         return true;
     }
     return false;

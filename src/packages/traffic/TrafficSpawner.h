@@ -41,13 +41,23 @@ public:
     Vector3 parkingSpot{0, -2000, 0};
     float parkingSpacing = 10;
 
+    // Level of detail. Nobody farther than `nearRange` from every focus object (the player, always,
+    // and these, e.g. other drivers the traffic must meet as solid cars) can touch a car: there it
+    // drives as an imposter (TrafficCar::BecomeImposter), off the dynamics, and turns back into a
+    // physics car as soon as one comes within `nearRange`; beyond `nearRange + lodHysteresis`
+    // from all of them it is an imposter again. Checked at every pass.
+    std::vector<Ref<GameObject>> focus;
+    bool imposters = true;
+    float nearRange = 90;
+    float lodHysteresis = 20;
+
     // Cars built in Start and parked: a count raised later up to this takes them and builds none
     // (no allocation in play). Beyond it cars are built when first needed.
     int reserve = 0;
 
     void SetCarCount(int n) { amount = n; }
     int ActiveCount() const;  // cars driving (not parked)
-    const std::vector<Ref<TrafficCar>>& cars() const { return cars_; }
+    const std::vector<Ref<TrafficCar>>& cars() const { return *cars_; }
     GameObject* container() const { return container_.get(); }
     // The right of way its cars share (made for `lanes` on the first spawn).
     JunctionControl* junctions() const { return junctions_.get(); }
@@ -65,8 +75,13 @@ private:
     TrafficCar* BuildCar();
     static bool Driving(const TrafficCar& car);
     void Prepare(TrafficCar& car);
+    // Horizontal distance from p to the nearest focus object (the player included).
+    float FocusDistance(const Vector3& p) const;
+    // Imposter or physics car, for where the car is now.
+    void ChooseDetail(TrafficCar& car) const;
 
-    std::vector<Ref<TrafficCar>> cars_;
+    // Shared with the cars, which look for the one ahead among them.
+    std::shared_ptr<std::vector<Ref<TrafficCar>>> cars_ = std::make_shared<std::vector<Ref<TrafficCar>>>();
     Ref<GameObject> container_;
     std::shared_ptr<JunctionControl> junctions_;
     float timer_ = 0;

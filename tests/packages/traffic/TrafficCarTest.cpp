@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsFixture.h"
@@ -138,6 +140,84 @@ TEST_F(TrafficCarTest, KeepsItsDistanceBehindASlowerCar) {
     EXPECT_NEAR(car.Speed(), 6.0f, 0.6f);
     EXPECT_GT(closest, car.stopDistance * 0.8f);
     EXPECT_EQ(crashes, 0);
+}
+
+// An imposter behind another car on its route: down a slope, round a bend, then up to the car
+// ahead, which either pulls away sluggishly or stands wrecked.
+struct FollowCase {
+    const char* name;
+    bool leaderWrecked;
+};
+class ImposterFollowTest : public TrafficCarTest, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(ImposterFollowTest, FollowsItsRouteOnTheLaneAndKeepsItsGap) {
+    const int a = graph->AddNode({0, 8, -300});
+    const int b = graph->AddNode({0, 0, 0});
+    const int c = graph->AddNode({900, 0, 0});
+    const int in = graph->AddLane(a, b, 50);
+    const int out = graph->AddLane(b, c, 50);
+    auto traffic = std::make_shared<std::vector<Ref<TrafficCar>>>();
+    TrafficCar& leader = Car(out, 20);
+    TrafficCar& car = Car(in, 100);
+    *traffic = {&leader, &car};
+    leader.traffic = car.traffic = traffic;
+    Steps(5);  // the leader settles on its wheels
+    const int wheelsBefore = world.stats().wheels;
+    car.BecomeImposter();
+    if (GetParam().leaderWrecked) leader.Crash();
+    else {
+        leader.BecomeImposter();
+        leader.imposterAcceleration = 0.3f;
+    }
+    Steps(1);
+    EXPECT_TRUE(car.body->isKinematic);
+    const int imposterWheels = GetParam().leaderWrecked ? 4 : 8;
+    EXPECT_EQ(world.stats().wheels, wheelsBefore - imposterWheels) << "an imposter's wheels are out of the world";
+
+    float offLine = 0, offSurface = 0, closest = INFINITY;
+    for (int i = 0; i < 3000; ++i) {
+        Steps(1);
+        const Vector3 p = car.transform()->position();
+        for (const Ref<WheelCollider>& w : car.wheels) ASSERT_FALSE(w->isGrounded());
+        if (car.lane == in && p.z < -20) {
+            offLine = std::max(offLine, std::fabs(p.x));
+            offSurface = std::max(offSurface, std::fabs(p.y - (-p.z / 300 * 8 + car.rideHeight)));
+        } else if (car.lane == out && p.x > 20) {
+            offLine = std::max(offLine, std::fabs(p.z));
+            offSurface = std::max(offSurface, std::fabs(p.y - car.rideHeight));
+        }
+        closest = std::min(closest, leader.transform()->position().x - 2 - (p.x + 2));
+    }
+    EXPECT_LT(offLine, 0.3f) << "on its lane's line";
+    EXPECT_LT(offSurface, 0.02f) << "at its ride height over the lane";
+    EXPECT_EQ(car.lane, out);
+    EXPECT_NEAR(car.transform()->forward().x, 1.0f, 0.01f);
+    EXPECT_GT(closest, car.stopDistance * 0.8f);
+    EXPECT_LT(closest, car.detectDistance) << "it did catch up";
+    if (GetParam().leaderWrecked) {
+        EXPECT_LT(car.Speed(), 0.1f);
+        EXPECT_LT(closest, car.stopDistance + 1.5f) << "stops where it would behind what it saw";
+    } else {
+        EXPECT_NEAR(car.Speed(), leader.Speed(), 0.5f);
+    }
+    EXPECT_EQ(crashes, GetParam().leaderWrecked ? 1 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Leaders, ImposterFollowTest,
+                         ::testing::Values(FollowCase{"Driving", false}, FollowCase{"Wrecked", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Hit hard, an imposter crashes like any car and stays a physics car from then on.
+TEST_F(TrafficCarTest, ACrashedImposterIsAPhysicsCarAgain) {
+    const int lane = StraightLane();
+    TrafficCar& car = Car(lane, 1000);
+    Steps(5);
+    car.BecomeImposter();
+    car.Crash();
+    EXPECT_FALSE(car.imposter());
+    car.BecomeImposter();
+    EXPECT_FALSE(car.imposter()) << "a wreck stays physical";
+    Steps(2);
+    EXPECT_FALSE(car.body->isKinematic);
 }
 
 struct HitCase {

@@ -164,4 +164,78 @@ TEST_F(TrafficSpawnerTest, TrafficDrivesAndCrashesReachTheSpawnersCallback) {
     EXPECT_EQ(crashes, 1);
 }
 
+// Cars beyond the near range of the player and of every focus object drive as imposters, their
+// wheels out of the physics world; one turns back into a physics car at its speed, without a
+// jump, when someone comes near, and into an imposter again once they have gone.
+TEST_F(TrafficSpawnerTest, FarCarsAreImpostersAndTurnPhysicalAtTheirSpeedWhenSomeoneNears) {
+    spawner->SetCarCount(12);
+    spawner->checkInterval = 1e9f;  // passes only when the test asks
+    Settle();
+    Steps(400);
+    spawner->Pass();
+    Steps(1);
+    auto physicalWheels = [&] {
+        int n = 0;
+        for (const Ref<TrafficCar>& c : spawner->cars()) n += c->imposter() ? 0 : 4;
+        return n;
+    };
+    TrafficCar* far = nullptr;
+    for (const Ref<TrafficCar>& c : spawner->cars()) {
+        const float d = Flat(c->transform()->position(), player->transform().position());
+        if (d < spawner->nearRange) {
+            EXPECT_FALSE(c->imposter()) << "near the player at " << d << " m";
+        }
+        if (d > spawner->nearRange + spawner->lodHysteresis) {
+            EXPECT_TRUE(c->imposter()) << "far from the player at " << d << " m";
+        }
+        if (c->imposter() && c->Speed() > 5 && !far) far = c.get();
+    }
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(world.stats().wheels, physicalWheels()) << "no wheels of imposters in the world";
+
+    // A focus object comes within range of the far car.
+    GameObject* racer = GameObject::Create("Racer");
+    racer->transform().setPosition(far->transform()->position() - far->transform()->forward() * 60.0f);
+    spawner->focus.push_back(racer);
+    const float speed = far->Speed();
+    const Vector3 before = far->transform()->position();
+    spawner->Pass();
+    EXPECT_FALSE(far->imposter());
+    Steps(2);
+    EXPECT_FALSE(far->body->isKinematic);
+    EXPECT_EQ(world.stats().wheels, physicalWheels());
+    EXPECT_NEAR(far->Speed(), speed, 0.3f) << "carries on at its speed";
+    const Vector3 moved = far->transform()->position() - before;
+    EXPECT_NEAR(Vector3(moved.x, 0, moved.z).magnitude(), 2 * Time::fixedDeltaTime * speed, 0.1f);
+    EXPECT_LT(std::fabs(moved.y), 0.05f) << "no jump";
+    Steps(100);
+    EXPECT_GT(far->Speed(), speed - 2) << "drives on as a physics car";
+    for (const Ref<WheelCollider>& w : far->wheels) EXPECT_TRUE(w->isGrounded());
+
+    // Within the hysteresis it stays physical; beyond it it is an imposter again.
+    racer->transform().setPosition(far->transform()->position() + Vector3(spawner->nearRange + 10, 0, 0));
+    spawner->Pass();
+    EXPECT_FALSE(far->imposter());
+    racer->SetActive(false);  // an inactive focus object counts for nothing
+    spawner->Pass();
+    EXPECT_EQ(far->imposter(), Flat(far->transform()->position(), player->transform().position()) >
+                                   spawner->nearRange + spawner->lodHysteresis);
+}
+
+TEST_F(TrafficSpawnerTest, ImpostersCanBeTurnedOffAndWrecksStayPhysical) {
+    spawner->SetCarCount(12);
+    Settle();
+    TrafficCar* wreck = nullptr;
+    for (const Ref<TrafficCar>& c : spawner->cars())
+        if (c->imposter()) wreck = c.get();
+    ASSERT_NE(wreck, nullptr);
+    wreck->Crash();
+    EXPECT_FALSE(wreck->imposter());
+    spawner->Pass();
+    EXPECT_FALSE(wreck->imposter()) << "a wreck stays a physics car";
+    spawner->imposters = false;
+    spawner->Pass();
+    for (const Ref<TrafficCar>& c : spawner->cars()) EXPECT_FALSE(c->imposter());
+}
+
 }  // namespace
