@@ -140,10 +140,10 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
         const ObjectEntry* e = static_cast<const ObjectEntry*>(o->getUserPointer());
         return e && e->kind == EntryKind::Collider && !static_cast<const ColliderEntry*>(e)->attached;
     };
-    rayGrid.Query(*world, a, b, isStatic, [&](btCollisionObject* o) {
+    auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
+    rayGrid.Query(*world, a, b, isStatic, accept, [&](btCollisionObject* o) {
         if (cb.m_closestHitFraction == 0.0f) return false;
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
         return true;
     });
     if (!cb.part) return false;

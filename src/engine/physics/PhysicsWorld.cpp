@@ -237,6 +237,7 @@ void PhysicsWorld::Impl::Add(Rigidbody& rb) {
     rb.world_ = &owner;
     rb.entry_ = be.get();
     bodies.push_back(std::move(be));
+    ++bodiesVersion;
     structureDirty = true;
 }
 
@@ -258,6 +259,7 @@ void PhysicsWorld::Impl::Remove(Rigidbody& rb) {
     rb.world_ = nullptr;
     rb.entry_ = nullptr;
     bodies.erase(std::find_if(bodies.begin(), bodies.end(), [&](const auto& p) { return p.get() == be; }));
+    ++bodiesVersion;
     structureDirty = true;
 }
 
@@ -265,6 +267,7 @@ void PhysicsWorld::Impl::Add(WheelCollider& w) {
     if (w.world_) return;
     w.world_ = &owner;
     wheels.push_back(&w);
+    wheelsAdded = true;
     structureDirty = true;
 }
 
@@ -288,9 +291,16 @@ BodyEntry* PhysicsWorld::Impl::FindBody(const Component& c) const {
 void PhysicsWorld::Impl::Resolve() {
     if (!structureDirty) return;
     structureDirty = false;
+    // A collider's body changes only with the set of bodies or the object tree; otherwise only new
+    // colliders and flipped trigger flags need a look (the search climbs the tree through every
+    // object's components, and objects shown and hidden by distance dirty the structure often).
+    const bool anyBodyMayChange = bodiesVersion != resolvedBodiesVersion || Transform::scaleEpoch() != resolvedScaleEpoch;
+    resolvedBodiesVersion = bodiesVersion;
+    resolvedScaleEpoch = Transform::scaleEpoch();
     for (auto& ce : colliders) {
-        BodyEntry* want = FindBody(*ce->collider);
         const bool trig = ce->collider->isTrigger;
+        if (!anyBodyMayChange && ce->placed && trig == ce->placedTrigger) continue;
+        BodyEntry* want = FindBody(*ce->collider);
         if (!ce->placed || want != ce->attached || trig != ce->placedTrigger) {
             Unplace(*ce);
             ce->attached = want;
@@ -298,10 +308,13 @@ void PhysicsWorld::Impl::Resolve() {
             Place(*ce);
         }
     }
-    for (auto& be : bodies) be->wheels.clear();
-    for (WheelCollider* w : wheels)
-        if (BodyEntry* be = FindBody(*w)) be->wheels.push_back(w);
-        else w->grounded_ = false;
+    if (anyBodyMayChange || wheelsAdded) {
+        wheelsAdded = false;
+        for (auto& be : bodies) be->wheels.clear();
+        for (WheelCollider* w : wheels)
+            if (BodyEntry* be = FindBody(*w)) be->wheels.push_back(w);
+            else w->grounded_ = false;
+    }
     for (auto& be : bodies) {
         if (be->dirty) RebuildBody(*be);
         const float share = be->wheels.empty() ? 0.0f : be->rb->mass / static_cast<float>(be->wheels.size());

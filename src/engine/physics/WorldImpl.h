@@ -172,6 +172,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;
     std::vector<WheelCollider*> wheels;
     bool structureDirty = true;
+    // Bumped when a body joins or leaves; with Transform::scaleEpoch() it tells Resolve whether
+    // any collider may have changed body since its last full pass.
+    uint64_t bodiesVersion = 0, resolvedBodiesVersion = ~0ull, resolvedScaleEpoch = ~0ull;
+    bool wheelsAdded = false;
     uint32_t matrixVersion = ~0u;
     Vector3 gravity{0, -1000, 0};
     int steps = 0;
