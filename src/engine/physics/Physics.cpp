@@ -143,6 +143,17 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
     rayGrid.Query(*world, a, b, isStatic, accept, [&](btCollisionObject* o) {
         if (cb.m_closestHitFraction == 0.0f) return false;
+        if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            auto* e = static_cast<ObjectEntry*>(o->getUserPointer());
+            if (e && e->kind == EntryKind::Collider) {
+                auto* ce = static_cast<ColliderEntry*>(e);
+                if (!ce->meshRaysTried && ce->shape.get() == o->getCollisionShape()) {
+                    ce->meshRaysTried = true;
+                    ce->meshRays = MeshRayIndex::Build(static_cast<btBvhTriangleMeshShape&>(*ce->shape));
+                }
+                if (ce->meshRays && ce->meshRays->RayTest(fromPose, toPose, o, cb)) return true;
+            }
+        }
         btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
         return true;
     });

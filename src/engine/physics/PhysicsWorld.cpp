@@ -364,6 +364,8 @@ void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
 }
 
 bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
+    ce.meshRays.reset();
+    ce.meshRaysTried = false;
     ce.shape.reset();
     ce.meshData.reset();
     ce.meshHold.reset();

@@ -10,6 +10,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Mesh.h"
+#include "engine/physics/MeshRays.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RayGrid.h"
 
@@ -66,6 +67,9 @@ struct ColliderEntry : ObjectEntry {
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
     MeshPtr meshHold;
     std::vector<float> heights;
+    // A standalone mesh's ray index, made at its first ray (null if it cannot be made).
+    std::unique_ptr<MeshRayIndex> meshRays;
+    bool meshRaysTried = false;
     float volume = 0.0f;
     Vector3 halfExtents;  // of the shape in its own frame, for inertia
     // Standalone objects: static colliders and every trigger.

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "PhysicsFixture.h"
+#include "engine/physics/MeshRays.h"
+
+using namespace rc;
+using rc::physics_detail::MeshRayIndex;
+
+namespace {
+
+// Every result the ray test hands over, in order, as a closest-hit callback sees them.
+struct Recorder final : btCollisionWorld::RayResultCallback {
+    struct Hit {
+        float fraction;
+        int part, triangle;
+        float normal[3];
+        bool operator==(const Hit& o) const { return std::memcmp(this, &o, sizeof(Hit)) == 0; }
+    };
+    std::vector<Hit> hits;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+        Hit h{};
+        h.fraction = r.m_hitFraction;
+        h.part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
+        h.triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        for (int k = 0; k < 3; ++k) h.normal[k] = r.m_hitNormalLocal[k];
+        hits.push_back(h);
+        if (r.m_hitFraction < m_closestHitFraction) m_closestHitFraction = r.m_hitFraction;
+        return m_closestHitFraction;
+    }
+};
+
+// A bumpy road-like sheet of quads with a raised strip along it, and a copy of part of the sheet
+// lying exactly on it (hits that tie, where the first triangle in the tree's order must win).
+struct Sheet {
+    std::vector<float> vertices;
+    std::vector<int> triangles;
+    Sheet() {
+        constexpr int nx = 60, nz = 8;
+        auto height = [](int i, int j) { return 0.3f * std::sin(0.7f * static_cast<float>(i)) * std::cos(1.3f * static_cast<float>(j)); };
+        auto add = [&](float x, float y, float z) {
+            vertices.insert(vertices.end(), {x, y, z});
+            return static_cast<int>(vertices.size() / 3 - 1);
+        };
+        for (int i = 0; i <= nx; ++i)
+            for (int j = 0; j <= nz; ++j) add(static_cast<float>(i) * 4.0f, height(i, j), static_cast<float>(j) * 1.75f);
+        auto at = [&](int i, int j) { return i * (nz + 1) + j; };
+        auto quad = [&](int a, int b, int c, int d) { triangles.insert(triangles.end(), {a, b, c, a, c, d}); };
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < nz; ++j) quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+        for (int i = 0; i < nx; ++i) {
+            const float x0 = static_cast<float>(i) * 4.0f, x1 = x0 + 4.0f;
+            quad(add(x0, 0.5f, 6.0f), add(x0, 0.5f, 7.0f), add(x1, 0.5f, 7.0f), add(x1, 0.5f, 6.0f));
+        }
+        const size_t firstRows = triangles.size() / 4;
+        for (size_t t = 0; t < firstRows; ++t) triangles.push_back(triangles[t]);
+    }
+};
+
+struct MeshRaysCase {
+    const char* name;
+    btVector3 scaling;
+    btVector3 position;
+    float yawDegrees;
+};
+
+class MeshRaysTest : public ::testing::TestWithParam<MeshRaysCase> {};
+
+TEST_P(MeshRaysTest, RaysReachTheSameTrianglesInTheSameOrderAsTheLibrarysWalk) {
+    const MeshRaysCase& c = GetParam();
+    Sheet sheet;
+    btTriangleIndexVertexArray data(static_cast<int>(sheet.triangles.size() / 3), sheet.triangles.data(), 3 * sizeof(int),
+                                    static_cast<int>(sheet.vertices.size() / 3), sheet.vertices.data(), 3 * sizeof(float));
+    btBvhTriangleMeshShape shape(&data, true, true);
+    shape.setLocalScaling(c.scaling);
+    btCollisionObject object;
+    object.setCollisionShape(&shape);
+    object.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), c.yawDegrees * SIMD_RADS_PER_DEG), c.position));
+    const auto index = MeshRayIndex::Build(shape);
+    ASSERT_NE(index, nullptr);
+
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    const btTransform& pose = object.getWorldTransform();
+    int indexed = 0, hitting = 0;
+    for (int r = 0; r < 3000; ++r) {
+        // Over the sheet in its own frame: short drops like a wheel's, slanted and level rays, and
+        // some from right above a vertex or edge.
+        btVector3 local(next() * 250.0f - 5.0f, 1.0f + next() * 2.0f, next() * 16.0f - 1.0f);
+        if (r % 7 == 0) local = btVector3(std::round(local.x() / 4.0f) * 4.0f, local.y(), std::round(local.z() / 1.75f) * 1.75f);
+        btVector3 dir(0, -1.0f - next() * 2.0f, 0);
+        if (r % 3 == 1) dir += btVector3(next() - 0.5f, 0, next() - 0.5f);
+        if (r % 5 == 2) dir = btVector3(next() * 2.0f - 1.0f, -0.05f, next() * 2.0f - 1.0f) * 10.0f;
+        const btVector3 scale = c.scaling;
+        const btTransform from(btQuaternion::getIdentity(), pose * (local * scale));
+        const btTransform to(btQuaternion::getIdentity(), pose * ((local + dir) * scale));
+        Recorder library, ours;
+        btCollisionWorld::rayTestSingle(from, to, &object, &shape, pose, library);
+        if (!index->RayTest(from, to, &object, ours)) continue;
+        ++indexed;
+        hitting += library.hits.empty() ? 0 : 1;
+        ASSERT_EQ(ours.hits, library.hits) << "ray " << r;
+    }
+    // Most rays must have gone through the index, and many must have hit, for the match to mean much.
+    EXPECT_GT(indexed, 2000);
+    EXPECT_GT(hitting, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, MeshRaysTest,
+                         ::testing::Values(MeshRaysCase{"Plain", {1, 1, 1}, {0, 0, 0}, 0.0f},
+                                           MeshRaysCase{"TurnedAndMoved", {1, 1, 1}, {-120.5f, 3.25f, 40.0f}, 33.0f},
+                                           MeshRaysCase{"Scaled", {0.5f, 2.0f, 1.5f}, {10, -2, 5}, -71.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using MeshRaysWorldTest = rc::test::PhysicsFixture;
+
+TEST_F(MeshRaysWorldTest, RaysSeeAMeshEditedAfterTheFirstRay) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    mesh->triangles = {0, 2, 1, 0, 3, 2};
+    GameObject* plate = GameObject::Create("Plate");
+    plate->AddComponent<MeshCollider>()->sharedMesh = mesh;
+    Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 5, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    for (Vector3& v : mesh->vertices) v.y = 2.0f;
+    ++mesh->version;
+    Steps(1);
+    ASSERT_TRUE(Physics::Raycast({1, 5, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+}
+
+}  // namespace
