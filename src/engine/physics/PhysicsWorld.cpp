@@ -281,10 +281,20 @@ void PhysicsWorld::Impl::Remove(WheelCollider& w) {
 
 // --- structure ---------------------------------------------------------------------------------
 
-BodyEntry* PhysicsWorld::Impl::FindBody(const Component& c) const {
-    for (Transform* t = c.transform(); t; t = t->parent())
-        if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->entry_ && rb->world_ == &owner)
-            return rb->entry_;
+BodyEntry* PhysicsWorld::Impl::FindBody(const Component& c) {
+    // The nearest object up the tree whose first Rigidbody is one of ours. Objects with none of
+    // our bodies are passed over by a look-up instead of a search of their components.
+    if (bodyObjectsVersion != bodiesVersion) {
+        bodyObjectsVersion = bodiesVersion;
+        bodyObjects.clear();
+        for (const auto& be : bodies) bodyObjects.push_back(be->rb->gameObject());
+        std::sort(bodyObjects.begin(), bodyObjects.end());
+    }
+    for (Transform* t = c.transform(); t; t = t->parent()) {
+        const GameObject* go = t->gameObject();
+        if (!std::binary_search(bodyObjects.begin(), bodyObjects.end(), go)) continue;
+        if (auto* rb = go->GetComponent<Rigidbody>(); rb && rb->entry_ && rb->world_ == &owner) return rb->entry_;
+    }
     return nullptr;
 }
 

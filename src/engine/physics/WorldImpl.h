@@ -201,7 +201,9 @@ struct PhysicsWorld::Impl {
 
     // Structure: which colliders make which body.
     void Resolve();
-    physics_detail::BodyEntry* FindBody(const Component& c) const;
+    physics_detail::BodyEntry* FindBody(const Component& c);
+    std::vector<const GameObject*> bodyObjects;  // of `bodies`, sorted, as of bodyObjectsVersion
+    uint64_t bodyObjectsVersion = ~0ull;
     void Place(physics_detail::ColliderEntry& ce);
     void Unplace(physics_detail::ColliderEntry& ce);
     bool BuildShape(physics_detail::ColliderEntry& ce);
