@@ -190,6 +190,7 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPoint> contactBuffer;
     std::vector<physics_detail::PairEvent> events;
     std::vector<physics_detail::WheelScratch> scratch;
+    std::vector<btCollisionObject*> rayObjects;  // a ray's candidates in the walk order
 
     // Registration from the components.
     void Add(Collider& c);

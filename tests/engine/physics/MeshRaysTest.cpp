@@ -10,6 +10,7 @@
 
 #include "PhysicsFixture.h"
 #include "engine/physics/MeshRays.h"
+#include "engine/physics/WorldImpl.h"
 
 using namespace rc;
 using rc::physics_detail::MeshRayIndex;
@@ -139,6 +140,61 @@ TEST_F(MeshRaysWorldTest, RaysSeeAMeshEditedAfterTheFirstRay) {
     Steps(1);
     ASSERT_TRUE(Physics::Raycast({1, 5, 1}, {0, -1, 0}, hit));
     EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+}
+
+// Terrain, road-like plates over and under its surface, and boxes: every ray must find what the
+// library's own ray test of the whole world finds, to the bit.
+TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
+    GameObject* land = GameObject::Create("Terrain");
+    land->transform().setPosition({-100, -3, -100});
+    auto* t = land->AddComponent<TerrainCollider>();
+    t->resolution = 51;
+    t->size = {200, 12, 200};
+    t->heights.resize(51 * 51);
+    for (int z = 0; z < 51; ++z)
+        for (int x = 0; x < 51; ++x)
+            t->heights[static_cast<size_t>(z * 51 + x)] =
+                0.25f + 0.1f * std::sin(static_cast<float>(x) * 0.4f) * std::cos(static_cast<float>(z) * 0.3f);
+    auto plate = std::make_shared<Mesh>();
+    plate->vertices = {{-20, 0, -4}, {20, 0.5f, -4}, {20, 0.5f, 4}, {-20, 0, 4}};
+    plate->triangles = {0, 2, 1, 0, 3, 2};
+    const Vector3 plates[] = {{0, 0.2f, 0}, {30, -1.5f, 20}, {-40, 3, -30}, {10, 0.1f, 5}};
+    for (const Vector3& p : plates) {
+        GameObject* go = GameObject::Create("Plate");
+        go->transform().setPosition(p);
+        go->AddComponent<MeshCollider>()->sharedMesh = plate;
+    }
+    Box("Block", {5, 1, -6}, {3, 3, 3});
+    Steps(2);
+
+    btCollisionWorld& library = *world.impl().world;
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    int hits = 0;
+    for (int r = 0; r < 2000; ++r) {
+        const Vector3 from{next() * 120 - 60, 2.0f + next() * 4, next() * 120 - 60};
+        Vector3 dir{0, -1, 0};
+        if (r % 3 == 1) dir = Vector3{next() - 0.5f, -1, next() - 0.5f};
+        if (r % 4 == 2) dir = Vector3{next() * 2 - 1, -0.2f, next() * 2 - 1};
+        const float len = r % 2 ? 3.0f + next() * 4 : 40.0f;
+        // The same end point as the query makes of the direction it is given.
+        const Vector3 to = from + dir.normalized() * len;
+        btCollisionWorld::ClosestRayResultCallback expected(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
+        library.rayTest(expected.m_rayFromWorld, expected.m_rayToWorld, expected);
+        RaycastHit hit;
+        const bool got = Physics::Raycast(from, dir, hit, len);
+        ASSERT_EQ(got, expected.hasHit()) << "ray " << r;
+        if (!got) continue;
+        ++hits;
+        const auto* entry = static_cast<physics_detail::ColliderEntry*>(
+            static_cast<physics_detail::ObjectEntry*>(expected.m_collisionObject->getUserPointer()));
+        ASSERT_EQ(hit.collider, entry->collider) << "ray " << r;
+        ASSERT_EQ(hit.distance, expected.m_closestHitFraction * len) << "ray " << r;
+    }
+    EXPECT_GT(hits, 1000);
 }
 
 }  // namespace
