@@ -71,6 +71,9 @@ private:
         btVector3 from, inverse;
         unsigned signs[3];
         btScalar lambdaMax;
+        // The segment's bounds with a margin far beyond the rounding of the exact test: a box
+        // apart from them cannot pass it, and telling so costs a few comparisons.
+        btVector3 lo, hi;
         bool Hits(const btCollisionObject* o) const;
         bool Hits(const btVector3& min, const btVector3& max) const;
     };
@@ -102,6 +105,8 @@ private:
 // --- implementation ---------------------------------------------------------------------------
 
 inline bool RayGrid::Ray::Hits(const btVector3& min, const btVector3& max) const {
+    if (min.x() > hi.x() || max.x() < lo.x() || min.y() > hi.y() || max.y() < lo.y() || min.z() > hi.z() || max.z() < lo.z())
+        return false;
     const btVector3 bounds[2] = {min, max};
     btScalar tmin = 1.0f;
     return btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax);
@@ -261,6 +266,18 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
         ray.signs[k] = ray.inverse[k] < 0.0;
     }
     ray.lambdaMax = dir.dot(b - a);
+    {
+        const btScalar reach = std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()),
+                                         std::fabs(b.z())});
+        const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
+        const btVector3 m(margin, margin, margin);
+        ray.lo = a;
+        ray.lo.setMin(b);
+        ray.hi = a;
+        ray.hi.setMax(b);
+        ray.lo -= m;
+        ray.hi += m;
+    }
     const auto& bp = static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
     found_.clear();
     auto visit = [&](uint32_t n) {
