@@ -730,7 +730,9 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             continue;
         }
         // Scales change almost never: a walk up the tree per collider and step is not worth it.
-        if (ce.scaleEpoch != Transform::scaleEpoch()) {
+        // (The epoch also moves with every parent link, after which a pose is set again.)
+        const bool scaled = ce.scaleEpoch != Transform::scaleEpoch();
+        if (scaled) {
             ce.scale = ce.collider->transform()->lossyScale();
             ce.scaleEpoch = Transform::scaleEpoch();
         }
@@ -753,7 +755,11 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
         }
         if (ce.object) {
             if (ce.attached) {
-                SetStandalonePose(ce);  // followers ride on the body's transform
+                // Followers ride on the body's transform; a parked body's stay where they are.
+                if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion || scaled) {
+                    ce.poseVersion = v;
+                    SetStandalonePose(ce);
+                }
             } else if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion) {
                 ce.poseVersion = v;
                 SetStandalonePose(ce);

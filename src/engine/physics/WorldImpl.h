@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Mesh.h"
 #include "engine/physics/MeshRays.h"
@@ -41,8 +42,53 @@ struct ShapeParams {
     int resolution = 0;
     bool operator==(const ShapeParams&) const = default;
 };
-// `scale`, when given, stands for the collider's lossyScale() (kept by the caller).
-ShapeParams Snapshot(const Collider& c, const Vector3* scale = nullptr);
+// `scale`, when given, stands for the collider's lossyScale() (kept by the caller). Inline: every
+// collider is compared each step.
+inline ShapeParams Snapshot(const Collider& c, const Vector3* scale = nullptr) {
+    ShapeParams p;
+    p.kind = c.kind();
+    p.scale = scale ? *scale : c.transform()->lossyScale();
+    switch (c.kind()) {
+        case Collider::Kind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            p.center = b.center;
+            p.size = b.size;
+            break;
+        }
+        case Collider::Kind::Sphere: {
+            const auto& s = static_cast<const SphereCollider&>(c);
+            p.center = s.center;
+            p.size = {s.radius, 0, 0};
+            break;
+        }
+        case Collider::Kind::Capsule: {
+            const auto& k = static_cast<const CapsuleCollider&>(c);
+            p.center = k.center;
+            p.size = {k.radius, k.height, static_cast<float>(k.direction)};
+            break;
+        }
+        case Collider::Kind::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            p.data = m.sharedMesh.get();
+            if (m.sharedMesh) {
+                p.dataSize = m.sharedMesh->triangles.size() + (m.sharedMesh->vertices.size() << 32);
+                p.revision = m.sharedMesh->version;
+            }
+            break;
+        }
+        case Collider::Kind::Terrain: {
+            const auto& t = static_cast<const TerrainCollider&>(c);
+            p.size = t.size;
+            p.scale = Vector3::one();  // a terrain is sized by `size` alone
+            p.data = t.heights.data();
+            p.dataSize = t.heights.size();
+            p.revision = t.revision;
+            p.resolution = t.resolution;
+            break;
+        }
+    }
+    return p;
+}
 
 // Whether any layer of `a` collides with any layer of `b` under the Physics matrix.
 bool LayersCollide(uint32_t a, uint32_t b);
