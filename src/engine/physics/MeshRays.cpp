@@ -9,8 +9,8 @@ namespace rc::physics_detail {
 namespace {
 
 // Cells of about this size across the ground (metres in the mesh's frame), at most kMaxCells a side.
-constexpr float kCellSize = 4.0f;
-constexpr int kMaxCellsPerSide = 64;
+constexpr float kCellSize = 2.0f;
+constexpr int kMaxCellsPerSide = 128;
 // A ray whose box covers more cells than this goes to the library's walk.
 constexpr int kMaxRayCells = 24;
 

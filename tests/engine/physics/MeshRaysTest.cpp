@@ -142,7 +142,17 @@ TEST_F(MeshRaysWorldTest, RaysSeeAMeshEditedAfterTheFirstRay) {
     EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
 }
 
-// Terrain, road-like plates over and under its surface, and boxes: every ray must find what the
+// The library's closest-hit callback, noting which part of a body was hit.
+struct ClosestWithPart final : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    int child = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+// Terrain, road-like plates over and under its surface, boxes and bodies: every ray must find what the
 // library's own ray test of the whole world finds, to the bit.
 TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
     GameObject* land = GameObject::Create("Terrain");
@@ -165,6 +175,16 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
         go->AddComponent<MeshCollider>()->sharedMesh = plate;
     }
     Box("Block", {5, 1, -6}, {3, 3, 3});
+    // Bodies of two turned parts each (the library tests such a compound part by part).
+    const Vector3 bodies[] = {{-10, 1.5f, 12}, {22, 1, -8}, {0, 2, -25}};
+    for (const Vector3& p : bodies) {
+        GameObject* car = GameObject::Create("Car");
+        car->transform().setPosition(p);
+        car->transform().setEulerAngles({0, p.x * 7, 5});
+        car->AddComponent<Rigidbody>()->isKinematic = true;
+        Box("Hull", {0, 0, 0}, {1.8f, 0.6f, 4}, car);
+        Box("Cabin", {0, 0.6f, -0.4f}, {1.6f, 0.6f, 2}, car)->transform().setLocalEulerAngles({0, 10, 0});
+    }
     Steps(2);
 
     btCollisionWorld& library = *world.impl().world;
@@ -173,28 +193,33 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
     };
-    int hits = 0;
+    int hits = 0, bodyHits = 0;
     for (int r = 0; r < 2000; ++r) {
         const Vector3 from{next() * 120 - 60, 2.0f + next() * 4, next() * 120 - 60};
         Vector3 dir{0, -1, 0};
         if (r % 3 == 1) dir = Vector3{next() - 0.5f, -1, next() - 0.5f};
         if (r % 4 == 2) dir = Vector3{next() * 2 - 1, -0.2f, next() * 2 - 1};
-        const float len = r % 2 ? 3.0f + next() * 4 : 40.0f;
+        if (r % 5 == 3) dir = bodies[r % 3] + Vector3{next() * 3 - 1.5f, next() * 2 - 0.5f, next() * 5 - 2.5f} - from;
+        const float len = r % 2 && r % 5 != 3 ? 3.0f + next() * 4 : 40.0f;
         // The same end point as the query makes of the direction it is given.
         const Vector3 to = from + dir.normalized() * len;
-        btCollisionWorld::ClosestRayResultCallback expected(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
+        ClosestWithPart expected(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
         library.rayTest(expected.m_rayFromWorld, expected.m_rayToWorld, expected);
         RaycastHit hit;
         const bool got = Physics::Raycast(from, dir, hit, len);
         ASSERT_EQ(got, expected.hasHit()) << "ray " << r;
         if (!got) continue;
         ++hits;
-        const auto* entry = static_cast<physics_detail::ColliderEntry*>(
-            static_cast<physics_detail::ObjectEntry*>(expected.m_collisionObject->getUserPointer()));
-        ASSERT_EQ(hit.collider, entry->collider) << "ray " << r;
+        const auto* entry = static_cast<physics_detail::ObjectEntry*>(expected.m_collisionObject->getUserPointer());
+        const Collider* part = entry->kind == physics_detail::EntryKind::Collider
+                                   ? static_cast<const physics_detail::ColliderEntry*>(entry)->collider
+                                   : static_cast<const physics_detail::BodyEntry*>(entry)->children.at(static_cast<size_t>(expected.child))->collider;
+        ASSERT_EQ(hit.collider, part) << "ray " << r;
+        bodyHits += hit.rigidbody ? 1 : 0;
         ASSERT_EQ(hit.distance, expected.m_closestHitFraction * len) << "ray " << r;
     }
     EXPECT_GT(hits, 1000);
+    EXPECT_GT(bodyHits, 50);
 }
 
 }  // namespace
