@@ -1,7 +1,5 @@
 #include "engine/physics/Physics.h"
 
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -147,60 +145,6 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
     return std::min(a.y(), end.y()) > corner.y() + top + kMargin;
 }
 
-// As the library's ray test of a compound without a tree of its children (ours: a body's parts):
-// each child in turn, through a callback that notes the child's index. A child whose bounds the
-// ray passes well clear of cannot report a hit, and its test (a convex cast costing thousands of
-// instructions) is left out; the others are tested exactly as the library would.
-struct ChildRayResult final : btCollisionWorld::RayResultCallback {
-    ChildRayResult(int child, btCollisionWorld::RayResultCallback* user) : user_(user), child_(child) {
-        m_closestHitFraction = user->m_closestHitFraction;
-        m_flags = user->m_flags;
-    }
-    bool needsCollision(btBroadphaseProxy* p) const override { return user_->needsCollision(p); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        btCollisionWorld::LocalShapeInfo info;
-        info.m_shapePart = -1;
-        info.m_triangleIndex = child_;
-        if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
-        const btScalar result = user_->addSingleResult(r, normalInWorldSpace);
-        m_closestHitFraction = user_->m_closestHitFraction;
-        return result;
-    }
-    btCollisionWorld::RayResultCallback* user_;
-    int child_;
-};
-
-void CompoundRayTest(const btTransform& from, const btTransform& to, const btCollisionObject* o, const btCompoundShape& compound,
-                     btCollisionWorld::RayResultCallback& result) {
-    const btTransform& pose = o->getWorldTransform();
-    const btVector3 a = from.getOrigin(), b = to.getOrigin();
-    btVector3 dir = b - a;
-    dir.safeNormalize();
-    const btScalar lambdaMax = dir.dot(b - a);
-    btVector3 inverse;
-    unsigned signs[3];
-    for (int k = 0; k < 3; ++k) {
-        inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
-        signs[k] = inverse[k] < 0.0;
-    }
-    const btScalar reach = std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()), std::fabs(b.z())});
-    const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
-    const btCollisionObjectWrapper parent(nullptr, &compound, o, pose, -1, -1);
-    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-        const btCollisionShape* child = compound.getChildShape(i);
-        const btTransform childPose = pose * compound.getChildTransform(i);
-        btVector3 bounds[2];
-        child->getAabb(childPose, bounds[0], bounds[1]);
-        bounds[0] -= btVector3(margin, margin, margin);
-        bounds[1] += btVector3(margin, margin, margin);
-        btScalar tmin = 1.0f;
-        if (!btRayAabb2(a, inverse, signs, bounds, tmin, -margin, lambdaMax + margin)) continue;
-        const btCollisionObjectWrapper wrap(&parent, child, o, childPose, -1, i);
-        ChildRayResult childResult(i, &result);
-        btCollisionWorld::rayTestSingleInternal(from, to, &wrap, childResult);
-    }
-}
-
 void FillHit(RaycastHit& hit, ColliderEntry* ce, const Vector3& point, const btVector3& normal, float distance, int triangle) {
     hit.point = point;
     hit.normal = FromBt(normal).normalized();
@@ -248,13 +192,6 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
                     ce->meshRays = MeshRayIndex::Build(static_cast<btBvhTriangleMeshShape&>(*ce->shape));
                 }
                 if (ce->meshRays && ce->meshRays->RayTest(fromPose, toPose, o, cb)) return;
-            }
-        }
-        if (o->getCollisionShape()->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-            const auto& compound = static_cast<const btCompoundShape&>(*o->getCollisionShape());
-            if (!compound.getDynamicAabbTree()) {
-                CompoundRayTest(fromPose, toPose, o, compound, cb);
-                return;
             }
         }
         btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
