@@ -94,6 +94,7 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
     for (size_t n = 0; n < index->leaves_.size(); ++n)
         forCells(index->leaves_[n], [&](size_t c) { index->cellLeaves_[fill[c]++] = static_cast<uint32_t>(n); });
     index->stamp_.assign(index->leaves_.size(), 0);
+    index->gathered_.reserve(index->leaves_.size());  // so that no ray allocates
     return index;
 }
 

@@ -181,6 +181,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     events.reserve(1024);
     contactBuffer.reserve(4096);
     scratch.reserve(16);
+    rayObjects.reserve(256);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -445,6 +446,11 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
             shape->getAabb(btTransform::getIdentity(), mn, mx);
             ce.halfExtents = FromBt((mx - mn) * 0.5f);
             ce.volume = 8.0f * ce.halfExtents.x * ce.halfExtents.y * ce.halfExtents.z;
+            // A static mesh's ray index is made with it, so that no step allocates it later.
+            if (!ce.attached) {
+                ce.meshRays = MeshRayIndex::Build(*shape);
+                ce.meshRaysTried = true;
+            }
             ce.shape = std::move(shape);
             break;
         }
