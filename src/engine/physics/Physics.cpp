@@ -129,7 +129,7 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
     const float sx = std::fabs(ce.params.size.x) / static_cast<float>(res - 1);
     const float sz = std::fabs(ce.params.size.z) / static_cast<float>(res - 1);
     if (!(sx > 0.0f) || !(sz > 0.0f)) return false;
-    constexpr float kReach = 1.0f;  // metres around the ground track
+    constexpr float kReach = 0.1f;  // metres around the ground track: far beyond the triangle test's tolerance
     auto range = [res](float lo, float hi, float origin, float step, int& i0, int& i1) {
         i0 = std::clamp(static_cast<int>(std::floor((lo - kReach - origin) / step)), 0, res - 1);
         i1 = std::clamp(static_cast<int>(std::ceil((hi + kReach - origin) / step)), 0, res - 1);
@@ -141,7 +141,7 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
     float top = -BT_LARGE_FLOAT;
     for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i) top = std::max(top, ce.heights[static_cast<size_t>(j) * static_cast<size_t>(res) + static_cast<size_t>(i)]);
-    constexpr float kMargin = 0.05f;
+    constexpr float kMargin = 0.2f;  // beyond what the edge tolerance allows on a cliff-steep triangle
     return std::min(a.y(), end.y()) > corner.y() + top + kMargin;
 }
 
