@@ -202,8 +202,7 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     size_t terrainAt = order.size();
     for (size_t i = 0; i < order.size(); ++i) {
         if (cb.m_closestHitFraction == 0.0f) break;
-        if (terrainAt == order.size() && i + 1 < order.size() &&
-            order[i]->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+        if (terrainAt == order.size() && order[i]->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
             terrainAt = i;
             continue;
         }
