@@ -110,6 +110,41 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Whether a ray from `a` to `b` certainly stays above every triangle of a terrain up to `fraction`
+// of its length, so that the library's test of the terrain could report no hit there. Reads the
+// height samples under the ray's ground track, with a margin far beyond the triangle test's
+// tolerance and the rounding of the terrain's placement; false whenever it cannot tell cheaply.
+bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const btVector3& a, const btVector3& b,
+                     btScalar fraction) {
+    const int res = ce.params.resolution;
+    if (ce.params.kind != Collider::Kind::Terrain || res < 2 || ce.heights.size() < static_cast<size_t>(res) * static_cast<size_t>(res))
+        return false;
+    const btTransform& pose = o.getWorldTransform();
+    const btMatrix3x3& m = pose.getBasis();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+    const btVector3 end = a + (b - a) * fraction;
+    const btVector3 corner = pose.getOrigin() - ToBt(ce.terrainOffset);  // sample (0, 0) at height 0
+    const float sx = std::fabs(ce.params.size.x) / static_cast<float>(res - 1);
+    const float sz = std::fabs(ce.params.size.z) / static_cast<float>(res - 1);
+    if (!(sx > 0.0f) || !(sz > 0.0f)) return false;
+    constexpr float kReach = 0.1f;  // metres around the ground track: far beyond the triangle test's tolerance
+    auto range = [res](float lo, float hi, float origin, float step, int& i0, int& i1) {
+        i0 = std::clamp(static_cast<int>(std::floor((lo - kReach - origin) / step)), 0, res - 1);
+        i1 = std::clamp(static_cast<int>(std::ceil((hi + kReach - origin) / step)), 0, res - 1);
+    };
+    int i0, i1, j0, j1;
+    range(std::min(a.x(), end.x()), std::max(a.x(), end.x()), corner.x(), sx, i0, i1);
+    range(std::min(a.z(), end.z()), std::max(a.z(), end.z()), corner.z(), sz, j0, j1);
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) > 64) return false;
+    float top = -BT_LARGE_FLOAT;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) top = std::max(top, ce.heights[static_cast<size_t>(j) * static_cast<size_t>(res) + static_cast<size_t>(i)]);
+    constexpr float kMargin = 0.2f;  // beyond what the edge tolerance allows on a cliff-steep triangle
+    return std::min(a.y(), end.y()) > corner.y() + top + kMargin;
+}
+
 void FillHit(RaycastHit& hit, ColliderEntry* ce, const Vector3& point, const btVector3& normal, float distance, int triangle) {
     hit.point = point;
     hit.normal = FromBt(normal).normalized();
@@ -140,12 +175,53 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
         const ObjectEntry* e = static_cast<const ObjectEntry*>(o->getUserPointer());
         return e && e->kind == EntryKind::Collider && !static_cast<const ColliderEntry*>(e)->attached;
     };
-    rayGrid.Query(*world, a, b, isStatic, [&](btCollisionObject* o) {
-        if (cb.m_closestHitFraction == 0.0f) return false;
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
+    std::vector<btCollisionObject*>& order = rayObjects;
+    order.clear();
+    rayGrid.Query(*world, a, b, isStatic, accept, [&](btCollisionObject* o) {
+        order.push_back(o);
         return true;
     });
+    auto test = [&](btCollisionObject* o) {
+        if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            auto* e = static_cast<ObjectEntry*>(o->getUserPointer());
+            if (e && e->kind == EntryKind::Collider) {
+                auto* ce = static_cast<ColliderEntry*>(e);
+                if (!ce->meshRaysTried && ce->shape.get() == o->getCollisionShape()) {
+                    ce->meshRaysTried = true;
+                    ce->meshRays = MeshRayIndex::Build(static_cast<btBvhTriangleMeshShape&>(*ce->shape));
+                }
+                if (ce->meshRays && ce->meshRays->RayTest(fromPose, toPose, o, cb)) return;
+            }
+        }
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    };
+    // The terrain is tested last: under a road it lies below the road's hit, and a ray that stays
+    // above it up to the best hit so far needs no test of it at all. Its place in the walk order
+    // still decides a tie, as it would have had it been tested in turn.
+    size_t terrainAt = order.size();
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (cb.m_closestHitFraction == 0.0f) break;
+        if (terrainAt == order.size() && order[i]->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+            terrainAt = i;
+            continue;
+        }
+        test(order[i]);
+    }
+    if (terrainAt < order.size()) {
+        btCollisionObject* terrain = order[terrainAt];
+        const btScalar best = cb.m_closestHitFraction;
+        const auto* ce = static_cast<const ColliderEntry*>(static_cast<ObjectEntry*>(terrain->getUserPointer()));
+        if (!TerrainBelowRay(*ce, *terrain, a, b, best)) {
+            // Tested in turn it would have won a tie with anything found after it.
+            const auto winner = std::find(order.begin(), order.end(), cb.m_collisionObject);
+            const bool winsTies = cb.part && static_cast<size_t>(winner - order.begin()) > terrainAt;
+            if (winsTies) cb.m_closestHitFraction = std::nextafter(best, btScalar(2));
+            const btCollisionObject* before = cb.m_collisionObject;
+            test(terrain);
+            if (cb.m_collisionObject == before) cb.m_closestHitFraction = best;
+        }
+    }
     if (!cb.part) return false;
     const float dist = cb.m_closestHitFraction * len;
     FillHit(hit, cb.part, from + d * dist, cb.normal, dist, cb.triangle);

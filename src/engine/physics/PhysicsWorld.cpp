@@ -181,6 +181,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     events.reserve(1024);
     contactBuffer.reserve(4096);
     scratch.reserve(16);
+    rayObjects.reserve(256);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -237,6 +238,7 @@ void PhysicsWorld::Impl::Add(Rigidbody& rb) {
     rb.world_ = &owner;
     rb.entry_ = be.get();
     bodies.push_back(std::move(be));
+    ++bodiesVersion;
     structureDirty = true;
 }
 
@@ -258,6 +260,7 @@ void PhysicsWorld::Impl::Remove(Rigidbody& rb) {
     rb.world_ = nullptr;
     rb.entry_ = nullptr;
     bodies.erase(std::find_if(bodies.begin(), bodies.end(), [&](const auto& p) { return p.get() == be; }));
+    ++bodiesVersion;
     structureDirty = true;
 }
 
@@ -265,6 +268,7 @@ void PhysicsWorld::Impl::Add(WheelCollider& w) {
     if (w.world_) return;
     w.world_ = &owner;
     wheels.push_back(&w);
+    wheelsAdded = true;
     structureDirty = true;
 }
 
@@ -278,19 +282,36 @@ void PhysicsWorld::Impl::Remove(WheelCollider& w) {
 
 // --- structure ---------------------------------------------------------------------------------
 
-BodyEntry* PhysicsWorld::Impl::FindBody(const Component& c) const {
-    for (Transform* t = c.transform(); t; t = t->parent())
-        if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->entry_ && rb->world_ == &owner)
-            return rb->entry_;
+BodyEntry* PhysicsWorld::Impl::FindBody(const Component& c) {
+    // The nearest object up the tree whose first Rigidbody is one of ours. Objects with none of
+    // our bodies are passed over by a look-up instead of a search of their components.
+    if (bodyObjectsVersion != bodiesVersion) {
+        bodyObjectsVersion = bodiesVersion;
+        bodyObjects.clear();
+        for (const auto& be : bodies) bodyObjects.push_back(be->rb->gameObject());
+        std::sort(bodyObjects.begin(), bodyObjects.end());
+    }
+    for (Transform* t = c.transform(); t; t = t->parent()) {
+        const GameObject* go = t->gameObject();
+        if (!std::binary_search(bodyObjects.begin(), bodyObjects.end(), go)) continue;
+        if (auto* rb = go->GetComponent<Rigidbody>(); rb && rb->entry_ && rb->world_ == &owner) return rb->entry_;
+    }
     return nullptr;
 }
 
 void PhysicsWorld::Impl::Resolve() {
     if (!structureDirty) return;
     structureDirty = false;
+    // A collider's body changes only with the set of bodies or the object tree; otherwise only new
+    // colliders and flipped trigger flags need a look (the search climbs the tree through every
+    // object's components, and objects shown and hidden by distance dirty the structure often).
+    const bool anyBodyMayChange = bodiesVersion != resolvedBodiesVersion || Transform::scaleEpoch() != resolvedScaleEpoch;
+    resolvedBodiesVersion = bodiesVersion;
+    resolvedScaleEpoch = Transform::scaleEpoch();
     for (auto& ce : colliders) {
-        BodyEntry* want = FindBody(*ce->collider);
         const bool trig = ce->collider->isTrigger;
+        if (!anyBodyMayChange && ce->placed && trig == ce->placedTrigger) continue;
+        BodyEntry* want = FindBody(*ce->collider);
         if (!ce->placed || want != ce->attached || trig != ce->placedTrigger) {
             Unplace(*ce);
             ce->attached = want;
@@ -298,10 +319,13 @@ void PhysicsWorld::Impl::Resolve() {
             Place(*ce);
         }
     }
-    for (auto& be : bodies) be->wheels.clear();
-    for (WheelCollider* w : wheels)
-        if (BodyEntry* be = FindBody(*w)) be->wheels.push_back(w);
-        else w->grounded_ = false;
+    if (anyBodyMayChange || wheelsAdded) {
+        wheelsAdded = false;
+        for (auto& be : bodies) be->wheels.clear();
+        for (WheelCollider* w : wheels)
+            if (BodyEntry* be = FindBody(*w)) be->wheels.push_back(w);
+            else w->grounded_ = false;
+    }
     for (auto& be : bodies) {
         if (be->dirty) RebuildBody(*be);
         const float share = be->wheels.empty() ? 0.0f : be->rb->mass / static_cast<float>(be->wheels.size());
@@ -351,6 +375,8 @@ void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
 }
 
 bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
+    ce.meshRays.reset();
+    ce.meshRaysTried = false;
     ce.shape.reset();
     ce.meshData.reset();
     ce.meshHold.reset();
@@ -420,6 +446,11 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
             shape->getAabb(btTransform::getIdentity(), mn, mx);
             ce.halfExtents = FromBt((mx - mn) * 0.5f);
             ce.volume = 8.0f * ce.halfExtents.x * ce.halfExtents.y * ce.halfExtents.z;
+            // A static mesh's ray index is made with it, so that no step allocates it later.
+            if (!ce.attached) {
+                ce.meshRays = MeshRayIndex::Build(*shape);
+                ce.meshRaysTried = true;
+            }
             ce.shape = std::move(shape);
             break;
         }
@@ -705,7 +736,9 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             continue;
         }
         // Scales change almost never: a walk up the tree per collider and step is not worth it.
-        if (ce.scaleEpoch != Transform::scaleEpoch()) {
+        // (The epoch also moves with every parent link, after which a pose is set again.)
+        const bool scaled = ce.scaleEpoch != Transform::scaleEpoch();
+        if (scaled) {
             ce.scale = ce.collider->transform()->lossyScale();
             ce.scaleEpoch = Transform::scaleEpoch();
         }
@@ -728,7 +761,11 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
         }
         if (ce.object) {
             if (ce.attached) {
-                SetStandalonePose(ce);  // followers ride on the body's transform
+                // Followers ride on the body's transform; a parked body's stay where they are.
+                if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion || scaled) {
+                    ce.poseVersion = v;
+                    SetStandalonePose(ce);
+                }
             } else if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion) {
                 ce.poseVersion = v;
                 SetStandalonePose(ce);

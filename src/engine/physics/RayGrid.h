@@ -29,10 +29,14 @@ public:
     void TreeChanged() { ++treeEpoch_; }
 
     // Calls `test(object)` for every object whose broadphase box the segment from `a` to `b`
-    // crosses, in the broadphase's order, stopping early when it returns false. Static objects are
-    // those that never move without an Invalidate.
-    template <class IsStatic, class Test>
-    void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Test test);
+    // crosses and that `accept(object)` lets through, in the broadphase's order, stopping early
+    // when it returns false. Static objects are those that never move without an Invalidate;
+    // `accept` must give the same answer until the next Invalidate (it reads only what an edit
+    // re-adds the object for: layers, the trigger flag) or be told apart by the caller's own
+    // arguments (an ignored object).
+    template <class IsStatic, class Accept, class Test>
+    void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Accept accept,
+               Test test);
 
 private:
     // An object's place in the broadphase walk: its tree, then the path from the root (the walk
@@ -45,8 +49,20 @@ private:
         btVector3 min, max;  // ground footprint used for the cells
         btCollisionObject* object;
         WalkKey walk;
+        // The broadphase box as of the rebuild, when it cannot change before the next one;
+        // otherwise (`live`) it is read from the broadphase at each test.
+        btVector3 boxMin, boxMax;
+        bool live = true;
+    };
+    // A moving object's broadphase box, copied once per tree epoch: every ray of a step tests the
+    // same few dozen cars, and reading each box through its proxy and leaf costs more than the test.
+    struct MovingBox {
+        btVector3 min, max;
+        btCollisionObject* object;
+        bool inTree;
     };
     void Rebuild(btCollisionWorld& world, auto isStatic);
+    void CopyMovingBoxes();
     // Visits the items of the cells under the ground track of the segment a .. a + delta.
     template <class Visit>
     void Cells(const btVector3& a, const btVector3& delta, Visit visit) const;
@@ -55,7 +71,11 @@ private:
         btVector3 from, inverse;
         unsigned signs[3];
         btScalar lambdaMax;
+        // The segment's bounds with a margin far beyond the rounding of the exact test: a box
+        // apart from them cannot pass it, and telling so costs a few comparisons.
+        btVector3 lo, hi;
         bool Hits(const btCollisionObject* o) const;
+        bool Hits(const btVector3& min, const btVector3& max) const;
     };
 
     bool valid_ = false;
@@ -72,6 +92,8 @@ private:
     };
     std::vector<Found> found_;
     std::vector<WalkKey> movingWalk_;  // per moving_ object
+    std::vector<MovingBox> movingBoxes_;  // per moving_ object, as of movingEpoch_
+    uint64_t movingEpoch_ = ~uint64_t{0};
     uint64_t treeEpoch_ = 0;
     static void ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w);
     uint32_t query_ = 0;
@@ -82,12 +104,33 @@ private:
 
 // --- implementation ---------------------------------------------------------------------------
 
+inline bool RayGrid::Ray::Hits(const btVector3& min, const btVector3& max) const {
+    if (min.x() > hi.x() || max.x() < lo.x() || min.y() > hi.y() || max.y() < lo.y() || min.z() > hi.z() || max.z() < lo.z())
+        return false;
+    const btVector3 bounds[2] = {min, max};
+    btScalar tmin = 1.0f;
+    return btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax);
+}
+
 inline bool RayGrid::Ray::Hits(const btCollisionObject* o) const {
     const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
     if (!proxy || !proxy->leaf) return false;
-    const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
-    btScalar tmin = 1.0f;
-    return btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax);
+    return Hits(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs());
+}
+
+inline void RayGrid::CopyMovingBoxes() {
+    movingEpoch_ = treeEpoch_;
+    movingBoxes_.resize(moving_.size());
+    for (size_t n = 0; n < moving_.size(); ++n) {
+        MovingBox& m = movingBoxes_[n];
+        m.object = moving_[n];
+        const auto* proxy = static_cast<const btDbvtProxy*>(m.object->getBroadphaseHandle());
+        m.inTree = proxy && proxy->leaf;
+        if (m.inTree) {
+            m.min = proxy->leaf->volume.Mins();
+            m.max = proxy->leaf->volume.Maxs();
+        }
+    }
 }
 
 inline void RayGrid::ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w) {
@@ -137,6 +180,12 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
         it.min = proxy->leaf->volume.Mins() - slack;
         it.max = proxy->leaf->volume.Maxs() + slack;
         it.object = o;
+        // In the fixed set a static object's box is its own bounds, kept until it is moved (which
+        // invalidates the grid). In the other set it may still be a moved object's enlarged box,
+        // which the broadphase trims when it files the object under the fixed set.
+        it.live = proxy->stage != btDbvtBroadphase::STAGECOUNT;
+        it.boxMin = proxy->leaf->volume.Mins();
+        it.boxMax = proxy->leaf->volume.Maxs();
         items_.push_back(it);
     }
     // Cells of about the size of a road piece; objects over many cells (the terrain, world-sized
@@ -160,6 +209,7 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     stamp_.assign(items_.size(), 0);
     query_ = 0;
     movingWalk_.assign(moving_.size(), WalkKey{});
+    movingEpoch_ = ~uint64_t{0};
     if (gridded_ == 0) {
         nx_ = nz_ = 0;
         cellStart_.assign(1, 0);
@@ -197,9 +247,11 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     }
 }
 
-template <class IsStatic, class Test>
-void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Test test) {
+template <class IsStatic, class Accept, class Test>
+void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Accept accept,
+                    Test test) {
     if (!valid_) Rebuild(world, isStatic);
+    if (movingEpoch_ != treeEpoch_) CopyMovingBoxes();
     if (++query_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         query_ = 1;
@@ -214,13 +266,26 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
         ray.signs[k] = ray.inverse[k] < 0.0;
     }
     ray.lambdaMax = dir.dot(b - a);
+    {
+        const btScalar reach = std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()),
+                                         std::fabs(b.z())});
+        const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
+        const btVector3 m(margin, margin, margin);
+        ray.lo = a;
+        ray.lo.setMin(b);
+        ray.hi = a;
+        ray.hi.setMax(b);
+        ray.lo -= m;
+        ray.hi += m;
+    }
     const auto& bp = static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
     found_.clear();
     auto visit = [&](uint32_t n) {
         if (stamp_[n] == query_) return;
         stamp_[n] = query_;
-        btCollisionObject* o = items_[n].object;
-        if (ray.Hits(o)) found_.push_back({&items_[n].walk, o});
+        const Item& it = items_[n];
+        if (it.live ? ray.Hits(it.object) : ray.Hits(it.boxMin, it.boxMax))
+            if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
     };
     auto finish = [&] {
         // The walk order costs a climb up the tree per object: only worth it with more than one.
@@ -237,8 +302,12 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
         for (const Found& f : found_)
             if (!test(f.object)) return;
     };
-    for (size_t n = 0; n < moving_.size(); ++n)
-        if (ray.Hits(moving_[n])) found_.push_back({&movingWalk_[n], moving_[n]});
+    // Objects `accept` turns down are left out before the order is read: the test would skip
+    // them anyway, and without them the order is often not needed at all.
+    for (size_t n = 0; n < movingBoxes_.size(); ++n) {
+        const MovingBox& m = movingBoxes_[n];
+        if (m.inTree && ray.Hits(m.min, m.max) && accept(m.object)) found_.push_back({&movingWalk_[n], m.object});
+    }
     for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
     Cells(a, b - a, visit);
     finish();

@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Mesh.h"
+#include "engine/physics/MeshRays.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RayGrid.h"
 
@@ -40,8 +42,53 @@ struct ShapeParams {
     int resolution = 0;
     bool operator==(const ShapeParams&) const = default;
 };
-// `scale`, when given, stands for the collider's lossyScale() (kept by the caller).
-ShapeParams Snapshot(const Collider& c, const Vector3* scale = nullptr);
+// `scale`, when given, stands for the collider's lossyScale() (kept by the caller). Inline: every
+// collider is compared each step.
+inline ShapeParams Snapshot(const Collider& c, const Vector3* scale = nullptr) {
+    ShapeParams p;
+    p.kind = c.kind();
+    p.scale = scale ? *scale : c.transform()->lossyScale();
+    switch (c.kind()) {
+        case Collider::Kind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            p.center = b.center;
+            p.size = b.size;
+            break;
+        }
+        case Collider::Kind::Sphere: {
+            const auto& s = static_cast<const SphereCollider&>(c);
+            p.center = s.center;
+            p.size = {s.radius, 0, 0};
+            break;
+        }
+        case Collider::Kind::Capsule: {
+            const auto& k = static_cast<const CapsuleCollider&>(c);
+            p.center = k.center;
+            p.size = {k.radius, k.height, static_cast<float>(k.direction)};
+            break;
+        }
+        case Collider::Kind::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            p.data = m.sharedMesh.get();
+            if (m.sharedMesh) {
+                p.dataSize = m.sharedMesh->triangles.size() + (m.sharedMesh->vertices.size() << 32);
+                p.revision = m.sharedMesh->version;
+            }
+            break;
+        }
+        case Collider::Kind::Terrain: {
+            const auto& t = static_cast<const TerrainCollider&>(c);
+            p.size = t.size;
+            p.scale = Vector3::one();  // a terrain is sized by `size` alone
+            p.data = t.heights.data();
+            p.dataSize = t.heights.size();
+            p.revision = t.revision;
+            p.resolution = t.resolution;
+            break;
+        }
+    }
+    return p;
+}
 
 // Whether any layer of `a` collides with any layer of `b` under the Physics matrix.
 bool LayersCollide(uint32_t a, uint32_t b);
@@ -66,6 +113,9 @@ struct ColliderEntry : ObjectEntry {
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
     MeshPtr meshHold;
     std::vector<float> heights;
+    // A standalone mesh's ray index, made at its first ray (null if it cannot be made).
+    std::unique_ptr<MeshRayIndex> meshRays;
+    bool meshRaysTried = false;
     float volume = 0.0f;
     Vector3 halfExtents;  // of the shape in its own frame, for inertia
     // Standalone objects: static colliders and every trigger.
@@ -172,6 +222,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<physics_detail::BodyEntry>> bodies;
     std::vector<WheelCollider*> wheels;
     bool structureDirty = true;
+    // Bumped when a body joins or leaves; with Transform::scaleEpoch() it tells Resolve whether
+    // any collider may have changed body since its last full pass.
+    uint64_t bodiesVersion = 0, resolvedBodiesVersion = ~0ull, resolvedScaleEpoch = ~0ull;
+    bool wheelsAdded = false;
     uint32_t matrixVersion = ~0u;
     Vector3 gravity{0, -1000, 0};
     int steps = 0;
@@ -182,6 +236,7 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPoint> contactBuffer;
     std::vector<physics_detail::PairEvent> events;
     std::vector<physics_detail::WheelScratch> scratch;
+    std::vector<btCollisionObject*> rayObjects;  // a ray's candidates in the walk order
 
     // Registration from the components.
     void Add(Collider& c);
@@ -193,7 +248,9 @@ struct PhysicsWorld::Impl {
 
     // Structure: which colliders make which body.
     void Resolve();
-    physics_detail::BodyEntry* FindBody(const Component& c) const;
+    physics_detail::BodyEntry* FindBody(const Component& c);
+    std::vector<const GameObject*> bodyObjects;  // of `bodies`, sorted, as of bodyObjectsVersion
+    uint64_t bodyObjectsVersion = ~0ull;
     void Place(physics_detail::ColliderEntry& ce);
     void Unplace(physics_detail::ColliderEntry& ce);
     bool BuildShape(physics_detail::ColliderEntry& ce);

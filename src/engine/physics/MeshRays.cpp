@@ -1,0 +1,176 @@
+#include "engine/physics/MeshRays.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+
+namespace rc::physics_detail {
+
+namespace {
+
+// Cells of about this size across the ground (metres in the mesh's frame), at most kMaxCells a side.
+constexpr float kCellSize = 2.0f;
+constexpr int kMaxCellsPerSide = 128;
+// A ray whose box covers more cells than this goes to the library's walk.
+constexpr int kMaxRayCells = 24;
+
+// Hands hits on to the caller's callback as the library's own ray test of a mesh does.
+struct Bridge final : btTriangleRaycastCallback {
+    Bridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback* result,
+           const btCollisionObject* object, const btTransform& pose)
+        : btTriangleRaycastCallback(from, to, result->m_flags), result_(result), object_(object), pose_(pose) {}
+    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override {
+        btCollisionWorld::LocalShapeInfo shapeInfo;
+        shapeInfo.m_shapePart = partId;
+        shapeInfo.m_triangleIndex = triangleIndex;
+        const btVector3 hitNormalWorld = pose_.getBasis() * hitNormalLocal;
+        btCollisionWorld::LocalRayResult rayResult(object_, &shapeInfo, hitNormalWorld, hitFraction);
+        return result_->addSingleResult(rayResult, true);
+    }
+    btCollisionWorld::RayResultCallback* result_;
+    const btCollisionObject* object_;
+    btTransform pose_;
+};
+
+}  // namespace
+
+std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape) {
+    btOptimizedBvh* bvh = shape.getOptimizedBvh();
+    if (!bvh || !bvh->isQuantized()) return nullptr;
+    const btStridingMeshInterface* mesh = shape.getMeshInterface();
+    auto index = std::unique_ptr<MeshRayIndex>(new MeshRayIndex());
+    index->bvh_ = bvh;
+    index->mesh_ = mesh;
+    for (int p = 0; p < mesh->getNumSubParts(); ++p) {
+        const unsigned char *vertices, *indices;
+        int numVertices, vertexStride, indexStride, numFaces;
+        PHY_ScalarType vertexType, indexType;
+        mesh->getLockedReadOnlyVertexIndexBase(&vertices, numVertices, vertexType, vertexStride, &indices, indexStride,
+                                               numFaces, indexType, p);
+        mesh->unLockReadOnlyVertexBase(p);
+        if (vertexType != PHY_FLOAT || (indexType != PHY_INTEGER && indexType != PHY_SHORT)) return nullptr;
+        index->parts_.push_back({vertices, vertexStride, indices, indexStride, indexType});
+    }
+    // The tree fills [0, root's subtree size) of the node array; the rest is spare.
+    const QuantizedNodeArray& nodes = bvh->getQuantizedNodeArray();
+    if (nodes.size() == 0) return index;
+    const int used = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    for (int n = 0; n < used && n < nodes.size(); ++n) {
+        const btQuantizedBvhNode& node = nodes[n];
+        if (!node.isLeafNode()) continue;
+        Leaf leaf;
+        for (int k = 0; k < 3; ++k) {
+            leaf.qmin[k] = node.m_quantizedAabbMin[k];
+            leaf.qmax[k] = node.m_quantizedAabbMax[k];
+        }
+        leaf.part = node.getPartId();
+        leaf.triangle = node.getTriangleIndex();
+        if (leaf.part < 0 || leaf.part >= static_cast<int>(index->parts_.size())) return nullptr;
+        index->leaves_.push_back(leaf);
+    }
+    // Cells over the whole quantized range of x and z, sized from the tree's bounds.
+    btVector3 lo, hi;
+    shape.getAabb(btTransform::getIdentity(), lo, hi);
+    const float extent[2] = {hi.x() - lo.x(), hi.z() - lo.z()};
+    for (int a = 0; a < 2; ++a) {
+        int cells = 1;
+        while (cells < kMaxCellsPerSide && static_cast<float>(cells) * kCellSize < extent[a]) cells *= 2;
+        int shift = 16;
+        for (int c = cells; c > 1; c /= 2) --shift;
+        index->shift_[a] = shift;
+        index->cells_[a] = cells;
+    }
+    const auto cellCount = static_cast<size_t>(index->cells_[0]) * static_cast<size_t>(index->cells_[1]);
+    index->cellStart_.assign(cellCount + 1, 0);
+    auto forCells = [&](const Leaf& l, auto f) {
+        for (int j = l.qmin[2] >> index->shift_[1]; j <= (l.qmax[2] >> index->shift_[1]); ++j)
+            for (int i = l.qmin[0] >> index->shift_[0]; i <= (l.qmax[0] >> index->shift_[0]); ++i)
+                f(static_cast<size_t>(j) * static_cast<size_t>(index->cells_[0]) + static_cast<size_t>(i));
+    };
+    for (const Leaf& l : index->leaves_) forCells(l, [&](size_t c) { ++index->cellStart_[c + 1]; });
+    for (size_t c = 1; c < index->cellStart_.size(); ++c) index->cellStart_[c] += index->cellStart_[c - 1];
+    index->cellLeaves_.assign(index->cellStart_.back(), 0);
+    std::vector<uint32_t> fill(index->cellStart_.begin(), index->cellStart_.end() - 1);
+    for (size_t n = 0; n < index->leaves_.size(); ++n)
+        forCells(index->leaves_[n], [&](size_t c) { index->cellLeaves_[fill[c]++] = static_cast<uint32_t>(n); });
+    index->stamp_.assign(index->leaves_.size(), 0);
+    index->gathered_.reserve(index->leaves_.size());  // so that no ray allocates
+    return index;
+}
+
+bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, btTriangleCallback& callback) const {
+    // Set up as the library's quantized walk against a ray does.
+    btVector3 rayDirection = rayTarget - raySource;
+    rayDirection.safeNormalize();
+    const btScalar lambdaMax = rayDirection.dot(rayTarget - raySource);
+    for (int k = 0; k < 3; ++k)
+        rayDirection[k] = rayDirection[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDirection[k];
+    const unsigned int sign[3] = {rayDirection[0] < 0.0, rayDirection[1] < 0.0, rayDirection[2] < 0.0};
+    btVector3 rayAabbMin = raySource, rayAabbMax = raySource;
+    rayAabbMin.setMin(rayTarget);
+    rayAabbMax.setMax(rayTarget);
+    unsigned short qmin[3], qmax[3];
+    bvh_->quantizeWithClamp(qmin, rayAabbMin, 0);
+    bvh_->quantizeWithClamp(qmax, rayAabbMax, 1);
+
+    const int i0 = qmin[0] >> shift_[0], i1 = qmax[0] >> shift_[0];
+    const int j0 = qmin[2] >> shift_[1], j1 = qmax[2] >> shift_[1];
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxRayCells) return false;
+
+    const btVector3& scaling = mesh_->getScaling();
+    auto visit = [&](const Leaf& l) {
+        if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, l.qmin, l.qmax)) return;
+        const btVector3 bounds[2] = {bvh_->unQuantize(l.qmin), bvh_->unQuantize(l.qmax)};
+        btScalar param = 1.0f;
+        if (!btRayAabb2(raySource, rayDirection, sign, bounds, param, 0.0f, lambdaMax)) return;
+        // The triangle as the library's mesh shape reads it for its callback.
+        const Part& part = parts_[static_cast<size_t>(l.part)];
+        const unsigned char* face = part.indices + static_cast<ptrdiff_t>(l.triangle) * part.indexStride;
+        btVector3 triangle[3];
+        for (int j = 2; j >= 0; --j) {
+            const int v = part.indexType == PHY_SHORT ? reinterpret_cast<const unsigned short*>(face)[j]
+                                                      : static_cast<int>(reinterpret_cast<const unsigned int*>(face)[j]);
+            const auto* p = reinterpret_cast<const float*>(part.vertices + static_cast<ptrdiff_t>(v) * part.vertexStride);
+            triangle[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
+        }
+        callback.processTriangle(triangle, l.part, l.triangle);
+    };
+    if (i0 == i1 && j0 == j1) {
+        // One cell: its leaves are already in array order.
+        const size_t c = static_cast<size_t>(j0) * static_cast<size_t>(cells_[0]) + static_cast<size_t>(i0);
+        for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) visit(leaves_[cellLeaves_[k]]);
+        return true;
+    }
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        query_ = 1;
+    }
+    gathered_.clear();
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const size_t c = static_cast<size_t>(j) * static_cast<size_t>(cells_[0]) + static_cast<size_t>(i);
+            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                const uint32_t n = cellLeaves_[k];
+                if (stamp_[n] == query_) continue;
+                stamp_[n] = query_;
+                gathered_.push_back(n);
+            }
+        }
+    std::sort(gathered_.begin(), gathered_.end());
+    for (uint32_t n : gathered_) visit(leaves_[n]);
+    return true;
+}
+
+bool MeshRayIndex::RayTest(const btTransform& rayFrom, const btTransform& rayTo, const btCollisionObject* object,
+                           btCollisionWorld::RayResultCallback& result) const {
+    // As the library's ray test of a concave shape: the ray into the mesh's frame, then its walk.
+    const btTransform& pose = object->getWorldTransform();
+    const btTransform worldToObject = pose.inverse();
+    const btVector3 from = worldToObject * rayFrom.getOrigin();
+    const btVector3 to = worldToObject * rayTo.getOrigin();
+    Bridge bridge(from, to, &result, object, pose);
+    bridge.m_hitFraction = result.m_closestHitFraction;
+    return Walk(from, to, bridge);
+}
+
+}  // namespace rc::physics_detail

@@ -1,0 +1,61 @@
+// Ray tests of a triangle mesh through a ground grid of its tree's leaves, same results as the library's.
+// Only the physics module's own sources (and its tests) include this.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace rc::physics_detail {
+
+// The library walks a mesh's whole leaf tree for every ray, from the root down through every box
+// the ray's box overlaps; a road piece of a few hundred triangles cost thousands of instructions
+// per wheel and step that way. A leaf reaches the ray test exactly when its own box passes the
+// walk's two tests (its parents' boxes hold it, and both tests only widen with the box), and the
+// walk meets leaves in their array order. So this index files each leaf under the grid cells its
+// quantized box covers across the ground, and a ray runs the walk's two tests on the leaves of
+// the cells its own quantized box covers, in array order, then the library's triangle test: the
+// same triangles reach the same callback in the same order, so hits are the library's to the bit.
+class MeshRayIndex {
+public:
+    // Null when the mesh is not one this index reads (only float vertices with 16 or 32 bit indices).
+    static std::unique_ptr<MeshRayIndex> Build(btBvhTriangleMeshShape& shape);
+
+    // What the library's btCollisionWorld::rayTestSingle does for this mesh in `object`. False when
+    // the ray's box covers too many cells to be worth it: the caller runs the library's own test.
+    bool RayTest(const btTransform& rayFrom, const btTransform& rayTo, const btCollisionObject* object,
+                 btCollisionWorld::RayResultCallback& result) const;
+
+    // The library's walk over this mesh in its local frame, handing each leaf it reaches to the
+    // triangle callback. False as for RayTest.
+    bool Walk(const btVector3& from, const btVector3& to, btTriangleCallback& callback) const;
+
+private:
+    struct Leaf {
+        unsigned short qmin[3], qmax[3];
+        int part, triangle;
+    };
+    struct Part {
+        const unsigned char* vertices;
+        int vertexStride;
+        const unsigned char* indices;
+        int indexStride;
+        PHY_ScalarType indexType;
+    };
+    const btQuantizedBvh* bvh_ = nullptr;
+    const btStridingMeshInterface* mesh_ = nullptr;
+    std::vector<Leaf> leaves_;         // in the tree's array order
+    std::vector<Part> parts_;
+    int shift_[2] = {16, 16};          // quantized x, z >> shift: the cell
+    int cells_[2] = {1, 1};
+    std::vector<uint32_t> cellStart_;  // per cell into cellLeaves_, one extra at the end
+    std::vector<uint32_t> cellLeaves_;
+    // Gathering scratch for rays over more than one cell.
+    mutable std::vector<uint32_t> gathered_;
+    mutable std::vector<uint32_t> stamp_;
+    mutable uint32_t query_ = 0;
+};
+
+}  // namespace rc::physics_detail

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "PhysicsFixture.h"
+#include "engine/physics/MeshRays.h"
+#include "engine/physics/WorldImpl.h"
+
+using namespace rc;
+using rc::physics_detail::MeshRayIndex;
+
+namespace {
+
+// Every result the ray test hands over, in order, as a closest-hit callback sees them.
+struct Recorder final : btCollisionWorld::RayResultCallback {
+    struct Hit {
+        float fraction;
+        int part, triangle;
+        float normal[3];
+        bool operator==(const Hit& o) const { return std::memcmp(this, &o, sizeof(Hit)) == 0; }
+    };
+    std::vector<Hit> hits;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+        Hit h{};
+        h.fraction = r.m_hitFraction;
+        h.part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
+        h.triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        for (int k = 0; k < 3; ++k) h.normal[k] = r.m_hitNormalLocal[k];
+        hits.push_back(h);
+        if (r.m_hitFraction < m_closestHitFraction) m_closestHitFraction = r.m_hitFraction;
+        return m_closestHitFraction;
+    }
+};
+
+// A bumpy road-like sheet of quads with a raised strip along it, and a copy of part of the sheet
+// lying exactly on it (hits that tie, where the first triangle in the tree's order must win).
+struct Sheet {
+    std::vector<float> vertices;
+    std::vector<int> triangles;
+    Sheet() {
+        constexpr int nx = 60, nz = 8;
+        auto height = [](int i, int j) { return 0.3f * std::sin(0.7f * static_cast<float>(i)) * std::cos(1.3f * static_cast<float>(j)); };
+        auto add = [&](float x, float y, float z) {
+            vertices.insert(vertices.end(), {x, y, z});
+            return static_cast<int>(vertices.size() / 3 - 1);
+        };
+        for (int i = 0; i <= nx; ++i)
+            for (int j = 0; j <= nz; ++j) add(static_cast<float>(i) * 4.0f, height(i, j), static_cast<float>(j) * 1.75f);
+        auto at = [&](int i, int j) { return i * (nz + 1) + j; };
+        auto quad = [&](int a, int b, int c, int d) { triangles.insert(triangles.end(), {a, b, c, a, c, d}); };
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < nz; ++j) quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+        for (int i = 0; i < nx; ++i) {
+            const float x0 = static_cast<float>(i) * 4.0f, x1 = x0 + 4.0f;
+            quad(add(x0, 0.5f, 6.0f), add(x0, 0.5f, 7.0f), add(x1, 0.5f, 7.0f), add(x1, 0.5f, 6.0f));
+        }
+        const size_t firstRows = triangles.size() / 4;
+        for (size_t t = 0; t < firstRows; ++t) triangles.push_back(triangles[t]);
+    }
+};
+
+struct MeshRaysCase {
+    const char* name;
+    btVector3 scaling;
+    btVector3 position;
+    float yawDegrees;
+};
+
+class MeshRaysTest : public ::testing::TestWithParam<MeshRaysCase> {};
+
+TEST_P(MeshRaysTest, RaysReachTheSameTrianglesInTheSameOrderAsTheLibrarysWalk) {
+    const MeshRaysCase& c = GetParam();
+    Sheet sheet;
+    btTriangleIndexVertexArray data(static_cast<int>(sheet.triangles.size() / 3), sheet.triangles.data(), 3 * sizeof(int),
+                                    static_cast<int>(sheet.vertices.size() / 3), sheet.vertices.data(), 3 * sizeof(float));
+    btBvhTriangleMeshShape shape(&data, true, true);
+    shape.setLocalScaling(c.scaling);
+    btCollisionObject object;
+    object.setCollisionShape(&shape);
+    object.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), c.yawDegrees * SIMD_RADS_PER_DEG), c.position));
+    const auto index = MeshRayIndex::Build(shape);
+    ASSERT_NE(index, nullptr);
+
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    const btTransform& pose = object.getWorldTransform();
+    int indexed = 0, hitting = 0;
+    for (int r = 0; r < 3000; ++r) {
+        // Over the sheet in its own frame: short drops like a wheel's, slanted and level rays, and
+        // some from right above a vertex or edge.
+        btVector3 local(next() * 250.0f - 5.0f, 1.0f + next() * 2.0f, next() * 16.0f - 1.0f);
+        if (r % 7 == 0) local = btVector3(std::round(local.x() / 4.0f) * 4.0f, local.y(), std::round(local.z() / 1.75f) * 1.75f);
+        btVector3 dir(0, -1.0f - next() * 2.0f, 0);
+        if (r % 3 == 1) dir += btVector3(next() - 0.5f, 0, next() - 0.5f);
+        if (r % 5 == 2) dir = btVector3(next() * 2.0f - 1.0f, -0.05f, next() * 2.0f - 1.0f) * 10.0f;
+        const btVector3 scale = c.scaling;
+        const btTransform from(btQuaternion::getIdentity(), pose * (local * scale));
+        const btTransform to(btQuaternion::getIdentity(), pose * ((local + dir) * scale));
+        Recorder library, ours;
+        btCollisionWorld::rayTestSingle(from, to, &object, &shape, pose, library);
+        if (!index->RayTest(from, to, &object, ours)) continue;
+        ++indexed;
+        hitting += library.hits.empty() ? 0 : 1;
+        ASSERT_EQ(ours.hits, library.hits) << "ray " << r;
+    }
+    // Most rays must have gone through the index, and many must have hit, for the match to mean much.
+    EXPECT_GT(indexed, 2000);
+    EXPECT_GT(hitting, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, MeshRaysTest,
+                         ::testing::Values(MeshRaysCase{"Plain", {1, 1, 1}, {0, 0, 0}, 0.0f},
+                                           MeshRaysCase{"TurnedAndMoved", {1, 1, 1}, {-120.5f, 3.25f, 40.0f}, 33.0f},
+                                           MeshRaysCase{"Scaled", {0.5f, 2.0f, 1.5f}, {10, -2, 5}, -71.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using MeshRaysWorldTest = rc::test::PhysicsFixture;
+
+TEST_F(MeshRaysWorldTest, RaysSeeAMeshEditedAfterTheFirstRay) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    mesh->triangles = {0, 2, 1, 0, 3, 2};
+    GameObject* plate = GameObject::Create("Plate");
+    plate->AddComponent<MeshCollider>()->sharedMesh = mesh;
+    Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 5, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    for (Vector3& v : mesh->vertices) v.y = 2.0f;
+    ++mesh->version;
+    Steps(1);
+    ASSERT_TRUE(Physics::Raycast({1, 5, 1}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+}
+
+// The library's closest-hit callback, noting which part of a body was hit.
+struct ClosestWithPart final : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    int child = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+// Terrain, road-like plates over and under its surface, boxes and bodies: every ray must find what the
+// library's own ray test of the whole world finds, to the bit.
+TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
+    GameObject* land = GameObject::Create("Terrain");
+    land->transform().setPosition({-100, -3, -100});
+    auto* t = land->AddComponent<TerrainCollider>();
+    t->resolution = 51;
+    t->size = {200, 12, 200};
+    t->heights.resize(51 * 51);
+    for (int z = 0; z < 51; ++z)
+        for (int x = 0; x < 51; ++x)
+            t->heights[static_cast<size_t>(z * 51 + x)] =
+                0.25f + 0.1f * std::sin(static_cast<float>(x) * 0.4f) * std::cos(static_cast<float>(z) * 0.3f);
+    auto plate = std::make_shared<Mesh>();
+    plate->vertices = {{-20, 0, -4}, {20, 0.5f, -4}, {20, 0.5f, 4}, {-20, 0, 4}};
+    plate->triangles = {0, 2, 1, 0, 3, 2};
+    const Vector3 plates[] = {{0, 0.2f, 0}, {30, -1.5f, 20}, {-40, 3, -30}, {10, 0.1f, 5}};
+    for (const Vector3& p : plates) {
+        GameObject* go = GameObject::Create("Plate");
+        go->transform().setPosition(p);
+        go->AddComponent<MeshCollider>()->sharedMesh = plate;
+    }
+    Box("Block", {5, 1, -6}, {3, 3, 3});
+    // Bodies of two turned parts each (the library tests such a compound part by part).
+    const Vector3 bodies[] = {{-10, 1.5f, 12}, {22, 1, -8}, {0, 2, -25}};
+    for (const Vector3& p : bodies) {
+        GameObject* car = GameObject::Create("Car");
+        car->transform().setPosition(p);
+        car->transform().setEulerAngles({0, p.x * 7, 5});
+        car->AddComponent<Rigidbody>()->isKinematic = true;
+        Box("Hull", {0, 0, 0}, {1.8f, 0.6f, 4}, car);
+        Box("Cabin", {0, 0.6f, -0.4f}, {1.6f, 0.6f, 2}, car)->transform().setLocalEulerAngles({0, 10, 0});
+    }
+    Steps(2);
+
+    btCollisionWorld& library = *world.impl().world;
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    int hits = 0, bodyHits = 0;
+    for (int r = 0; r < 2000; ++r) {
+        const Vector3 from{next() * 120 - 60, 2.0f + next() * 4, next() * 120 - 60};
+        Vector3 dir{0, -1, 0};
+        if (r % 3 == 1) dir = Vector3{next() - 0.5f, -1, next() - 0.5f};
+        if (r % 4 == 2) dir = Vector3{next() * 2 - 1, -0.2f, next() * 2 - 1};
+        if (r % 5 == 3) dir = bodies[r % 3] + Vector3{next() * 3 - 1.5f, next() * 2 - 0.5f, next() * 5 - 2.5f} - from;
+        const float len = r % 2 && r % 5 != 3 ? 3.0f + next() * 4 : 40.0f;
+        // The same end point as the query makes of the direction it is given.
+        const Vector3 to = from + dir.normalized() * len;
+        ClosestWithPart expected(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
+        library.rayTest(expected.m_rayFromWorld, expected.m_rayToWorld, expected);
+        RaycastHit hit;
+        const bool got = Physics::Raycast(from, dir, hit, len);
+        ASSERT_EQ(got, expected.hasHit()) << "ray " << r;
+        if (!got) continue;
+        ++hits;
+        const auto* entry = static_cast<physics_detail::ObjectEntry*>(expected.m_collisionObject->getUserPointer());
+        const Collider* part = entry->kind == physics_detail::EntryKind::Collider
+                                   ? static_cast<const physics_detail::ColliderEntry*>(entry)->collider
+                                   : static_cast<const physics_detail::BodyEntry*>(entry)->children.at(static_cast<size_t>(expected.child))->collider;
+        ASSERT_EQ(hit.collider, part) << "ray " << r;
+        bodyHits += hit.rigidbody ? 1 : 0;
+        ASSERT_EQ(hit.distance, expected.m_closestHitFraction * len) << "ray " << r;
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(bodyHits, 50);
+}
+
+}  // namespace
