@@ -101,6 +101,12 @@ void Runtime::EndBatch() {
 void Runtime::ComponentAttached(Component* c) {
     c->order_ = nextOrder_++;
     behaviours_.push_back(c);
+    // Room for every component to rejoin the passes at once, taken while loading rather than
+    // in the frame where much of the scene comes back into view.
+    if (runnableAgain_.capacity() < behaviours_.capacity()) {
+        runnableAgain_.reserve(behaviours_.capacity());
+        relistScratch_.reserve(behaviours_.capacity());
+    }
     for (auto* list : {&starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_}) list->push_back(c);
     if (batchDepth_ > 0) pendingAwake_.push_back(c);
     else if (c->gameObject_->activeInHierarchy()) ActivateComponent(c);
@@ -138,10 +144,14 @@ void Runtime::Relist() {
                 relistScratch_.push_back(c);
             }
         if (relistScratch_.empty()) return;
-        const auto middle = static_cast<std::ptrdiff_t>(list.size());
-        list.insert(list.end(), relistScratch_.begin(), relistScratch_.end());
-        std::inplace_merge(list.begin(), list.begin() + middle, list.end(),
-                           [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+        // Merged from the back into the grown list: no scratch buffer (std::inplace_merge
+        // would take one from the heap).
+        size_t i = list.size(), j = relistScratch_.size();
+        list.resize(i + j);
+        for (size_t w = list.size(); j > 0;) {
+            if (i > 0 && list[i - 1]->order_ > relistScratch_[j - 1]->order_) list[--w] = list[--i];
+            else list[--w] = relistScratch_[--j];
+        }
     };
     relist(fixedUpdaters_, Component::kNoFixedUpdate);
     relist(updaters_, Component::kNoUpdate);

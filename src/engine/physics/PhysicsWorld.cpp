@@ -592,6 +592,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& be) {
         localInertia = btVector3(1, 1, 1) * (0.4f * mass * 0.25f * 0.25f);
     }
     for (int i = 0; i < 3; ++i) localInertia[i] = std::max(localInertia[i], mass * 1e-4f);
+    be.localInertia = localInertia;
     btCollisionShape* shape = be.children.empty() ? static_cast<btCollisionShape*>(be.placeholder.get()) : compound.get();
 
     if (!be.body) {
@@ -646,14 +647,45 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& be) {
 
 // --- the step ----------------------------------------------------------------------------------
 
+void PhysicsWorld::Impl::SwitchKinematic(BodyEntry& be) {
+    // In place: the same shape, pose and place in the world. A rebuild would make a new compound
+    // and re-file the body, and traffic far from the player switches often.
+    btRigidBody* body = be.body.get();
+    const bool kinematic = be.rb->isKinematic;
+    be.kinematic = kinematic;
+    be.dynamic = !kinematic;
+    const int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic) {
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+        body->forceActivationState(DISABLE_DEACTIVATION);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+        // It carries on with the velocity its last kinematic move gave it.
+        body->setCollisionFlags(flags);
+        body->setMassProps(std::max(be.rb->mass, 1e-4f), be.localInertia);
+        body->forceActivationState(ACTIVE_TAG);
+    }
+    body->setGravity(be.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+    body->setInterpolationLinearVelocity(body->getLinearVelocity());
+    body->setInterpolationAngularVelocity(body->getAngularVelocity());
+    body->updateInertiaTensor();
+    body->clearForces();
+    // Its pairs were filtered for what it was: they are found again, for what it is, as it moves.
+    if (btBroadphaseProxy* proxy = body->getBroadphaseHandle())
+        world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world->getDispatcher());
+}
+
 void PhysicsWorld::Impl::ApplyBodySettings(BodyEntry& be) {
     Rigidbody& rb = *be.rb;
-    if (rb.mass != be.mass || rb.isKinematic != be.kinematic) {
+    if (rb.mass != be.mass) {
         be.dirty = true;
         structureDirty = true;
         return;
     }
     btRigidBody* body = be.body.get();
+    if (rb.isKinematic != be.kinematic) SwitchKinematic(be);
     if (rb.drag != be.drag || rb.angularDrag != be.angularDrag || dt != be.dampingDt) {
         be.drag = rb.drag;
         be.angularDrag = rb.angularDrag;

@@ -143,6 +143,7 @@ struct BodyEntry : ObjectEntry {
     std::vector<WheelCollider*> wheels;
     std::vector<uint64_t> memberVersions;
     Vector3 com;                  // rigidbody-local
+    btVector3 localInertia{1, 1, 1};  // of the dynamic body, from its last build
     uint64_t poseVersion = ~0ull; // transform versions the body last agreed with
     bool inWorld = false;
     bool dirty = true;
@@ -265,6 +266,7 @@ struct PhysicsWorld::Impl {
     // With `stepping` false only edits are taken in; kinematic targets wait for the step.
     void PrepareStep(bool stepping);
     void ApplyBodySettings(physics_detail::BodyEntry& be);
+    void SwitchKinematic(physics_detail::BodyEntry& be);
     void SyncBodyFromTransform(physics_detail::BodyEntry& be, bool consumeTargets);
     void UpdateWheels();
     void WheelForces(WheelCollider& w, physics_detail::BodyEntry& be, const physics_detail::WheelScratch& s, int grounded);

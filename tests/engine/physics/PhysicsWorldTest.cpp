@@ -116,6 +116,36 @@ TEST_F(BodyTest, KinematicBodyIgnoresGravityAndFollowsMovePosition) {
     EXPECT_NEAR(ball->transform().position().y, 3.6f, 0.05f);
 }
 
+// Traffic far from the player turns kinematic and back again and again: the body must stop and
+// carry things as a kinematic one, then fall and land as a dynamic one, its ground contact found
+// again (a kinematic body's pairs with the static world are filtered out).
+TEST_F(BodyTest, BodySwitchedKinematicAndBackActsAsEachInTurn) {
+    Ground();
+    GameObject* crate = Box("Crate", {0, 0.5f, 0}, {2, 1, 2});
+    auto* rb = crate->AddComponent<Rigidbody>();
+    rb->mass = 100;
+    Steps(30);
+    ASSERT_NEAR(crate->transform().position().y, 0.5f, 0.02f);
+    rb->isKinematic = true;
+    for (int i = 1; i <= 50; ++i) {
+        rb->MovePosition({0, 0.5f + 0.03f * static_cast<float>(i), 0});
+        Steps(1);
+    }
+    GameObject* ball = Ball("Ball", {0, 3.1f, 0});
+    Steps(60);
+    EXPECT_NEAR(crate->transform().position().y, 2.0f, 1e-3f) << "kinematic: held where it was moved";
+    EXPECT_NEAR(ball->transform().position().y, 3.0f, 0.03f) << "a ball rests on it";
+    rb->isKinematic = false;
+    Steps(150);
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.03f) << "dynamic again: it falls and lands";
+    EXPECT_NEAR(ball->transform().position().y, 1.5f, 0.05f);
+    rb->isKinematic = true;
+    Steps(30);
+    rb->isKinematic = false;
+    Steps(30);
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.03f) << "switching at rest leaves it resting";
+}
+
 TEST_F(BodyTest, TeleportThroughTheTransformMovesTheBody) {
     Ground();
     GameObject* ball = Ball("Ball", {0, 0.5f, 0});
