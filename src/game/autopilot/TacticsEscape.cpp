@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/core/Layers.h"
 #include "game/ai/AICarController.h"
+#include "game/autopilot/SceneLists.h"
 #include "game/core/Config.h"
 #include "game/missions/controllers/ShakeoffMain.h"
 #include "packages/traffic/TrafficCar.h"
@@ -155,15 +156,11 @@ public:
         if (s.missionTime != skipFrame_) skipFrame_ = s.missionTime, skipped_ = 0;
         TrafficCar* best = nullptr;
         float bestCost = 1e9f, currentCost = 1e9f;
-        if (GameObject* container = GameObject::Find("TrafficCarsContainer")) {
-            for (Transform* t : container->transform().children()) {
-                GameObject* c = t->gameObject();
-                TrafficCar* car = c->activeInHierarchy() ? c->GetComponent<TrafficCar>() : nullptr;
-                if (!car || car->parked() || car->isCrashed || Banned(car, s.missionTime)) continue;
-                const float cost = Cost(s, *car);
-                if (car == target_.get()) currentCost = cost;
-                if (cost < bestCost) bestCost = cost, best = car;
-            }
+        for (const auto& [c, car] : traffic_.Get(GameObject::Find("TrafficCarsContainer"))) {
+            if (!car || car->parked() || car->isCrashed || Banned(car, s.missionTime)) continue;
+            const float cost = Cost(s, *car);
+            if (car == target_.get()) currentCost = cost;
+            if (cost < bestCost) bestCost = cost, best = car;
         }
         if (best && (!target_ || currentCost >= 1e8f || bestCost < currentCost * 0.6f) && best != target_.get()) {
             target_ = best;
@@ -341,6 +338,7 @@ private:
         return false;
     }
 
+    ChildrenWith<TrafficCar> traffic_;
     Ref<TrafficCar> target_;
     int skipped_ = 0;  // cars left behind in this frame's choice
     float skipFrame_ = -1;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/ai/AICarController.h"
+#include "game/autopilot/SceneLists.h"
 #include "game/core/Config.h"
 #include "game/missions/controllers/CheckMain.h"
 #include "game/missions/controllers/CheckWarn.h"
@@ -174,10 +175,8 @@ public:
     Aim Plan(const Situation& s) override {
         GameObject* root = MissionRoot();
         if (!root) return {};
-        std::vector<CheckWarn*> gates;
-        root->GetComponentsInChildren<CheckWarn>(gates);
         CheckWarn* lit = nullptr;
-        for (CheckWarn* g : gates)
+        for (CheckWarn* g : gates_.Get(root))
             if (g->isActive) lit = g;
         GameObject* finish = FindFinish(root);
         if (!lit && !finish) return ToObjective(s, maxSpeed_);
@@ -212,18 +211,13 @@ private:
     }
 
     // The other cars near by, as the player sees them: traffic and the opponents.
-    static std::vector<Vector3> CarsAround(const Situation& s, GameObject* root) {
-        std::vector<Vector3> out;
-        std::vector<AICarController*> racers;
-        root->GetComponentsInChildren<AICarController>(racers);
-        for (const AICarController* ai : racers) out.push_back(ai->transform()->position());
-        if (GameObject* traffic = GameObject::Find("TrafficCarsContainer")) {
-            std::vector<TrafficCar*> cars;
-            traffic->GetComponentsInChildren<TrafficCar>(cars);
-            for (const TrafficCar* c : cars) out.push_back(c->transform()->position());
-        }
-        std::erase_if(out, [&](const Vector3& p) { return Flat(p, s.car.position) > 90.0f; });
-        return out;
+    const std::vector<Vector3>& CarsAround(const Situation& s, GameObject* root) {
+        cars_.clear();
+        for (const AICarController* ai : racers_.Get(root)) cars_.push_back(ai->transform()->position());
+        for (const TrafficCar* c : traffic_.Get(GameObject::Find("TrafficCarsContainer")))
+            cars_.push_back(c->transform()->position());
+        std::erase_if(cars_, [&](const Vector3& p) { return Flat(p, s.car.position) > 90.0f; });
+        return cars_;
     }
 
     // Once a second: the HUD's position and score, and how far each opponent is.
@@ -378,6 +372,10 @@ private:
     }
 
     float maxSpeed_;
+    ComponentsUnder<CheckWarn> gates_;
+    ComponentsUnder<AICarController> racers_;
+    ComponentsUnder<TrafficCar> traffic_;
+    std::vector<Vector3> cars_;
     CheckWarn* lit_ = nullptr;
     std::vector<Vector3> line_;
     size_t at_ = 0;
