@@ -58,9 +58,12 @@ void Driver::Advance(const Vector3& at) {
     segment_ = bestSeg;
     along_ = bestAlong;
     offPath_ = path_.size() >= 2 ? best : 0.0f;
-    remaining_ = -along_;
-    for (size_t s = segment_; s + 1 < path_.size(); ++s) remaining_ += Flat(path_[s], path_[s + 1]);
-    remaining_ = std::max(remaining_, 0.0f);
+}
+
+float Driver::remaining() const {
+    float left = -along_;
+    for (size_t s = segment_; s + 1 < path_.size(); ++s) left += Flat(path_[s], path_[s + 1]);
+    return std::max(left, 0.0f);
 }
 
 Vector3 Driver::LookAhead(float distance) const {

@@ -16,7 +16,7 @@ namespace rc::autopilot {
 class SceneWatch {
 public:
     // Frames a list is kept at most.
-    static constexpr int kKeepFrames = 15;
+    static constexpr int kKeepFrames = 30;
 
     // True when the list for `root` must be found again now; the watch then counts from here.
     bool Due(GameObject* root) {

@@ -198,13 +198,22 @@ public:
         }
         aim.go = true;
         aim.point = lit ? lit->transform()->position() : finish->transform().position();
-        aim.path.assign(line_.begin() + static_cast<long>(at_), line_.end());
+        // Only the line's next stretch: the driver, the traffic watch and the way round the cars
+        // look a few hundred metres ahead at most, and a race's line runs for kilometres.
+        size_t end = at_ + 1;
+        for (float run = 0; end < line_.size() && run < kHandedOn; ++end) run += Flat(line_[end - 1], line_[end]);
+        end = std::min(line_.size(), end + 2);
+        aim.path.assign(line_.begin() + static_cast<long>(at_), line_.begin() + static_cast<long>(end));
         if (course_ != Course::Cones) AroundCars(aim.path, CarsAround(s, root), 3.2f);
         aim.style = style_;
         return aim;
     }
 
 private:
+    // Metres of the line handed on each frame: past what the driver's speed planning (which may
+    // find the car a dozen points on) and the traffic watch ever read.
+    static constexpr float kHandedOn = 400.0f;
+
     static GameObject* FindFinish(GameObject* root) {
         Transform* t = root->transform().Find("EndMission");
         return t && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;
