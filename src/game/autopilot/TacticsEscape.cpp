@@ -299,6 +299,11 @@ private:
             for (const RoadNetwork::Lane& l : roads.lanes) {
                 const Vector3 u = roads.nodes[static_cast<size_t>(l.from)].position,
                               v = roads.nodes[static_cast<size_t>(l.to)].position;
+                // Well clear of the lane's box is well clear of the lane (a metre spare for rounding).
+                constexpr float kClear = kHalfStreet + 1.0f;
+                if (p.x < std::min(u.x, v.x) - kClear || p.x > std::max(u.x, v.x) + kClear ||
+                    p.z < std::min(u.z, v.z) - kClear || p.z > std::max(u.z, v.z) + kClear)
+                    continue;
                 const float uvx = v.x - u.x, uvz = v.z - u.z, len2 = uvx * uvx + uvz * uvz;
                 const float t = len2 > 1e-6f ? std::clamp(((p.x - u.x) * uvx + (p.z - u.z) * uvz) / len2, 0.0f, 1.0f) : 0.0f;
                 if (Flat(p, u + (v - u) * t) < kHalfStreet) {
