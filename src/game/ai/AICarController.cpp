@@ -114,7 +114,8 @@ void AICarController::Update() {
         if (countArreter > 9) GoingCrash();
     }
     Navigation();
-    if (!IsTransparent && AvoidObject) FixedRaycasts();
+    // Crashed or finished is for good, and from then on the car steers by nothing the rays find.
+    if (!IsTransparent && AvoidObject && !IsCrashed && !IsFinnished) FixedRaycasts();
     MoveCar();
     Resetting();
 }

@@ -58,9 +58,12 @@ void Driver::Advance(const Vector3& at) {
     segment_ = bestSeg;
     along_ = bestAlong;
     offPath_ = path_.size() >= 2 ? best : 0.0f;
-    remaining_ = -along_;
-    for (size_t s = segment_; s + 1 < path_.size(); ++s) remaining_ += Flat(path_[s], path_[s + 1]);
-    remaining_ = std::max(remaining_, 0.0f);
+}
+
+float Driver::remaining() const {
+    float left = -along_;
+    for (size_t s = segment_; s + 1 < path_.size(); ++s) left += Flat(path_[s], path_[s + 1]);
+    return std::max(left, 0.0f);
 }
 
 Vector3 Driver::LookAhead(float distance) const {
@@ -91,6 +94,8 @@ float Driver::SpeedFor(const std::vector<Vector3>& path, const std::vector<float
     float allowed = legSpeed(from + 1);
     float s = 0;
     Vector3 prev = at;
+    // Each segment's direction serves the turns at both its ends.
+    Vector3 d1 = from + 1 < path.size() ? FlatDir(path[from + 1] - path[from]) : Vector3{};
     for (size_t i = from + 1; i < path.size() && s < 260.0f; ++i) {
         s += Flat(prev, path[i]);
         prev = path[i];
@@ -98,9 +103,11 @@ float Driver::SpeedFor(const std::vector<Vector3>& path, const std::vector<float
         float v = legSpeed(i + 1);
         if (i + 1 < path.size()) {
             // Corner speed from the turn at this point over the shorter of its two segments.
-            const Vector3 d1 = FlatDir(path[i] - path[i - 1]), d2 = FlatDir(path[i + 1] - path[i]);
+            const Vector3 d2 = FlatDir(path[i + 1] - path[i]);
             const float cosA = std::clamp(FlatDot(d1, d2), -1.0f, 1.0f);
-            const float angle = std::acos(cosA);
+            d1 = d2;
+            // Nearly straight on (well under the 0.02 rad that counts as a turn): no arc cosine.
+            const float angle = cosA > 0.99985f ? 0.0f : std::acos(cosA);
             if (angle > 0.02f) {
                 const float span = std::max(
                     std::min({Flat(path[i], path[i - 1]), Flat(path[i + 1], path[i]), style.cornerSpan}), 4.0f);

@@ -58,8 +58,9 @@ public:
     DriveCommand Step(const CarView& car, const DriveStyle& style, float dt);
     // Distance from the car to the path's nearest segment, as of the last Step.
     float offPath() const { return offPath_; }
-    // Path length still ahead of the car, as of the last Step.
-    float remaining() const { return remaining_; }
+    // Path length still ahead of the car from where the last Step found it (summed when asked:
+    // a race's line runs for kilometres and only the trace wants it).
+    float remaining() const;
     // Whether the last Step was getting the car unstuck rather than following the path.
     bool recovering() const { return reverseLeft_ > 0; }
     // Forget the stuck timers (after the car was placed somewhere new).
@@ -80,7 +81,6 @@ private:
     size_t segment_ = 0;  // the car is along path_[segment_] -> path_[segment_ + 1]
     float along_ = 0;     // metres along that segment
     float offPath_ = 0;
-    float remaining_ = 0;
     float stuckFor_ = 0;
     float reverseLeft_ = 0;
     float lastSteer_ = 0;

@@ -34,7 +34,10 @@ int RoadNetwork::Nearest(const Vector3& p, const Vector3* heading) const {
 
 bool RoadNetwork::NearJunction(const Vector3& p, float radius) const {
     for (const Node& n : nodes) {
-        if (n.out.size() < 3 || Flat(n.position, p) > radius) continue;
+        // Farther along either axis is farther away: no square root for most of the map.
+        if (n.out.size() < 3 || std::fabs(n.position.x - p.x) > radius || std::fabs(n.position.z - p.z) > radius ||
+            Flat(n.position, p) > radius)
+            continue;
         std::vector<int> next;
         for (int li : n.out) next.push_back(lanes[static_cast<size_t>(li)].to);
         std::sort(next.begin(), next.end());

@@ -23,10 +23,14 @@ namespace rc::autopilot {
 
 namespace {
 
+// Whether this frame writes the trace line of the second (its details are not worth making otherwise).
+bool TraceDue(const Situation& s) {
+    return Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt);
+}
+
 // One trace line a second about the car being chased or followed.
 void TraceOther(const Situation& s, const char* what, GameObject* other, const char* extra = "") {
-    if (!other || !Log::Enabled(LogLevel::Debug)) return;
-    if (std::floor(s.missionTime) == std::floor(s.missionTime - s.dt)) return;
+    if (!other || !TraceDue(s)) return;
     const Vector3 p = other->transform().position();
     Vector3 v{};
     if (Rigidbody* rb = other->GetComponent<Rigidbody>()) v = rb->velocity();
@@ -187,7 +191,7 @@ public:
         aim.style.maxSpeed = std::clamp(leaderSpeed + 0.35f * (gap - kGap), 0.0f, 45.0f);
         aim.style.keepEndSpeed = true;
         char extra[96] = "";
-        if (FollowCar* f = InMission<FollowCar>())
+        if (FollowCar* f = TraceDue(s) ? InMission<FollowCar>() : nullptr)
             if (AICarController* ai = f->aiCar.get())
                 std::snprintf(extra, sizeof extra, ", waypoint %d%s", ai->currentWaypoint, ai->inBrakeZone ? ", braking" : "");
         TraceOther(s, "leader", leader, extra);
@@ -282,7 +286,7 @@ public:
         aim.style.cornerGrip = 7.0f;
         aim.style.speedCap = CrossingCap(s.car, aim.path, aim.style.braking);
         char extra[96] = "";
-        if (FollowMeCopter* f = InMission<FollowMeCopter>())
+        if (FollowMeCopter* f = TraceDue(s) ? InMission<FollowMeCopter>() : nullptr)
             if (ParcoursInit* n = f->node()) {
                 const Vector3 g = n->transform()->position();
                 std::snprintf(extra, sizeof extra, ", bound for %s (%.0f %.0f %.0f), %.1f m/s", n->gameObject()->name().c_str(), g.x, g.y, g.z, heliSpeed);
@@ -332,9 +336,11 @@ public:
             aim.path = track_.PathFrom(s, at);
         }
         AroundObstacles(aim.path, s.car.position);
-        char extra[64];
-        std::snprintf(extra, sizeof extra, ", gauge %.2f%s", a->CarDamage, ai->inBrakeZone ? ", braking" : "");
-        TraceOther(s, "runner", runner, extra);
+        if (TraceDue(s)) {
+            char extra[64];
+            std::snprintf(extra, sizeof extra, ", gauge %.2f%s", a->CarDamage, ai->inBrakeZone ? ", braking" : "");
+            TraceOther(s, "runner", runner, extra);
+        }
         return aim;
     }
 

@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/core/Layers.h"
 #include "game/ai/AICarController.h"
+#include "game/autopilot/SceneLists.h"
 #include "game/core/Config.h"
 #include "game/missions/controllers/ShakeoffMain.h"
 #include "packages/traffic/TrafficCar.h"
@@ -155,15 +156,11 @@ public:
         if (s.missionTime != skipFrame_) skipFrame_ = s.missionTime, skipped_ = 0;
         TrafficCar* best = nullptr;
         float bestCost = 1e9f, currentCost = 1e9f;
-        if (GameObject* container = GameObject::Find("TrafficCarsContainer")) {
-            for (Transform* t : container->transform().children()) {
-                GameObject* c = t->gameObject();
-                TrafficCar* car = c->activeInHierarchy() ? c->GetComponent<TrafficCar>() : nullptr;
-                if (!car || car->parked() || car->isCrashed || Banned(car, s.missionTime)) continue;
-                const float cost = Cost(s, *car);
-                if (car == target_.get()) currentCost = cost;
-                if (cost < bestCost) bestCost = cost, best = car;
-            }
+        for (const auto& [c, car] : traffic_.Get(GameObject::Find("TrafficCarsContainer"))) {
+            if (!car || car->parked() || car->isCrashed || Banned(car, s.missionTime)) continue;
+            const float cost = Cost(s, *car);
+            if (car == target_.get()) currentCost = cost;
+            if (cost < bestCost) bestCost = cost, best = car;
         }
         if (best && (!target_ || currentCost >= 1e8f || bestCost < currentCost * 0.6f) && best != target_.get()) {
             target_ = best;
@@ -302,6 +299,11 @@ private:
             for (const RoadNetwork::Lane& l : roads.lanes) {
                 const Vector3 u = roads.nodes[static_cast<size_t>(l.from)].position,
                               v = roads.nodes[static_cast<size_t>(l.to)].position;
+                // Well clear of the lane's box is well clear of the lane (a metre spare for rounding).
+                constexpr float kClear = kHalfStreet + 1.0f;
+                if (p.x < std::min(u.x, v.x) - kClear || p.x > std::max(u.x, v.x) + kClear ||
+                    p.z < std::min(u.z, v.z) - kClear || p.z > std::max(u.z, v.z) + kClear)
+                    continue;
                 const float uvx = v.x - u.x, uvz = v.z - u.z, len2 = uvx * uvx + uvz * uvz;
                 const float t = len2 > 1e-6f ? std::clamp(((p.x - u.x) * uvx + (p.z - u.z) * uvz) / len2, 0.0f, 1.0f) : 0.0f;
                 if (Flat(p, u + (v - u) * t) < kHalfStreet) {
@@ -341,6 +343,7 @@ private:
         return false;
     }
 
+    ChildrenWith<TrafficCar> traffic_;
     Ref<TrafficCar> target_;
     int skipped_ = 0;  // cars left behind in this frame's choice
     float skipFrame_ = -1;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/ai/AICarController.h"
+#include "game/autopilot/SceneLists.h"
 #include "game/core/Config.h"
 #include "game/missions/controllers/CheckMain.h"
 #include "game/missions/controllers/CheckWarn.h"
@@ -174,10 +175,8 @@ public:
     Aim Plan(const Situation& s) override {
         GameObject* root = MissionRoot();
         if (!root) return {};
-        std::vector<CheckWarn*> gates;
-        root->GetComponentsInChildren<CheckWarn>(gates);
         CheckWarn* lit = nullptr;
-        for (CheckWarn* g : gates)
+        for (CheckWarn* g : gates_.Get(root))
             if (g->isActive) lit = g;
         GameObject* finish = FindFinish(root);
         if (!lit && !finish) return ToObjective(s, maxSpeed_);
@@ -199,31 +198,35 @@ public:
         }
         aim.go = true;
         aim.point = lit ? lit->transform()->position() : finish->transform().position();
-        aim.path.assign(line_.begin() + static_cast<long>(at_), line_.end());
+        // Only the line's next stretch: the driver, the traffic watch and the way round the cars
+        // look a few hundred metres ahead at most, and a race's line runs for kilometres.
+        size_t end = at_ + 1;
+        for (float run = 0; end < line_.size() && run < kHandedOn; ++end) run += Flat(line_[end - 1], line_[end]);
+        end = std::min(line_.size(), end + 2);
+        aim.path.assign(line_.begin() + static_cast<long>(at_), line_.begin() + static_cast<long>(end));
         if (course_ != Course::Cones) AroundCars(aim.path, CarsAround(s, root), 3.2f);
         aim.style = style_;
         return aim;
     }
 
 private:
+    // Metres of the line handed on each frame: past what the driver's speed planning (which may
+    // find the car a dozen points on) and the traffic watch ever read.
+    static constexpr float kHandedOn = 400.0f;
+
     static GameObject* FindFinish(GameObject* root) {
         Transform* t = root->transform().Find("EndMission");
         return t && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;
     }
 
     // The other cars near by, as the player sees them: traffic and the opponents.
-    static std::vector<Vector3> CarsAround(const Situation& s, GameObject* root) {
-        std::vector<Vector3> out;
-        std::vector<AICarController*> racers;
-        root->GetComponentsInChildren<AICarController>(racers);
-        for (const AICarController* ai : racers) out.push_back(ai->transform()->position());
-        if (GameObject* traffic = GameObject::Find("TrafficCarsContainer")) {
-            std::vector<TrafficCar*> cars;
-            traffic->GetComponentsInChildren<TrafficCar>(cars);
-            for (const TrafficCar* c : cars) out.push_back(c->transform()->position());
-        }
-        std::erase_if(out, [&](const Vector3& p) { return Flat(p, s.car.position) > 90.0f; });
-        return out;
+    const std::vector<Vector3>& CarsAround(const Situation& s, GameObject* root) {
+        cars_.clear();
+        for (const AICarController* ai : racers_.Get(root)) cars_.push_back(ai->transform()->position());
+        for (const TrafficCar* c : traffic_.Get(GameObject::Find("TrafficCarsContainer")))
+            cars_.push_back(c->transform()->position());
+        std::erase_if(cars_, [&](const Vector3& p) { return Flat(p, s.car.position) > 90.0f; });
+        return cars_;
     }
 
     // Once a second: the HUD's position and score, and how far each opponent is.
@@ -378,6 +381,10 @@ private:
     }
 
     float maxSpeed_;
+    ComponentsUnder<CheckWarn> gates_;
+    ComponentsUnder<AICarController> racers_;
+    ComponentsUnder<TrafficCar> traffic_;
+    std::vector<Vector3> cars_;
     CheckWarn* lit_ = nullptr;
     std::vector<Vector3> line_;
     size_t at_ = 0;

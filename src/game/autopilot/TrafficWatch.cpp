@@ -109,19 +109,14 @@ float TrafficWatch::Cap(const CarView& car, const std::vector<Vector3>& path, fl
         ignoreFor_ -= dt;
         return kPassingSpeed;
     }
-    std::vector<Other> others;
-    if (GameObject* container = GameObject::Find("TrafficCarsContainer")) {
-        for (Transform* t : container->transform().children()) {
-            GameObject* c = t->gameObject();
-            if (!c->activeInHierarchy()) continue;
-            TrafficCar* tc = c->GetComponent<TrafficCar>();
-            if (tc && tc->parked()) continue;
-            const Rigidbody* rb = tc ? tc->body.get() : nullptr;
-            others.push_back({t->position(), rb ? rb->velocity() : Vector3{}});
-        }
+    others_.clear();
+    for (const auto& [c, tc] : traffic_.Get(GameObject::Find("TrafficCarsContainer"))) {
+        if (tc && tc->parked()) continue;
+        const Rigidbody* rb = tc ? tc->body.get() : nullptr;
+        others_.push_back({c->transform().position(), rb ? rb->velocity() : Vector3{}});
     }
     Other blocker{{}, {1e3f, 0, 0}};
-    const float cap = CapFor(car, path, others, braking, &blocker);
+    const float cap = CapFor(car, path, others_, braking, &blocker);
     const bool standing = blocker.velocity.x * blocker.velocity.x + blocker.velocity.z * blocker.velocity.z < 0.25f;
     if (cap < 3.0f && standing && std::fabs(car.speed) < 2.0f) {
         stillFor_ += dt;

@@ -5,6 +5,11 @@
 
 #include "engine/core/Math.h"
 #include "game/autopilot/Driver.h"
+#include "game/autopilot/SceneLists.h"
+
+namespace rc {
+class TrafficCar;
+}
 
 namespace rc::autopilot {
 
@@ -45,6 +50,8 @@ public:
                         float braking, Other* blocker = nullptr);
 
 private:
+    ChildrenWith<TrafficCar> traffic_;
+    std::vector<Other> others_;
     float heldFor_ = 0;
     float ignoreFor_ = 0;
     float stillFor_ = 0;
