@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -181,7 +182,19 @@ public:
         GameObject* finish = FindFinish(root);
         if (!lit && !finish) return ToObjective(s, maxSpeed_);
 
-        if (lit != lit_ || line_.empty() || OffLine(s.car.position) > 14.0f) Build(s, root, lit, finish);
+        if (lit != lit_) comingBack_ = false;
+        if (const bool missed = MissedLit(s.car.position, lit);
+            missed || lit != lit_ || line_.empty() || OffLine(s.car.position) > 14.0f) {
+            // Once gone past, every line until the gate is taken leads back to it.
+            comingBack_ = comingBack_ || missed;
+            if (missed && Log::Enabled(LogLevel::Debug)) {
+                const Vector3 g = lit->transform()->position();
+                char msg[160];
+                std::snprintf(msg, sizeof msg, "autopilot: gate (%.0f %.0f %.0f) missed, the line goes back to it", g.x, g.y, g.z);
+                Log::Debug(msg);
+            }
+            Build(s, root, lit, finish, comingBack_);
+        }
         lit_ = lit;
         Follow(s.car.position);
         if (Log::Enabled(LogLevel::Debug) && std::floor(s.missionTime) != std::floor(s.missionTime - s.dt)) Trace(s, root);
@@ -213,6 +226,11 @@ private:
     // Metres of the line handed on each frame: past what the driver's speed planning (which may
     // find the car a dozen points on) and the traffic watch ever read.
     static constexpr float kHandedOn = 400.0f;
+    // How far past a gate not taken the car goes before the line is laid back to it.
+    static constexpr float kMissedBy = 15.0f;
+    // How far the line runs on through a gate that the way to the next one leaves backwards:
+    // room for the turn beyond it, so the car takes the gate before turning.
+    static constexpr float kTurnBeyond = 18.0f;
 
     static GameObject* FindFinish(GameObject* root) {
         Transform* t = root->transform().Find("EndMission");
@@ -248,6 +266,14 @@ private:
         Log::Debug(msg);
     }
 
+    // Whether the car has gone on along the line past the lit gate without taking it (knocked
+    // aside just before it, say): the line beyond leads to gates that will not light.
+    bool MissedLit(const Vector3& p, const CheckWarn* lit) const {
+        if (!lit || lit != lit_ || course_ != Course::Race || litAt_ == 0 || litAt_ >= line_.size() - 1) return false;
+        const Vector3 along = FlatDir(line_[litAt_ + 1] - line_[litAt_ - 1]);
+        return FlatDot(p - lit->transform()->position(), along) > kMissedBy;
+    }
+
     float OffLine(const Vector3& p) const {
         float best = 1e30f;
         for (size_t i = at_; i + 1 < line_.size() && i < at_ + 20; ++i) {
@@ -258,10 +284,12 @@ private:
     }
 
     // Keeps the index of the line's segment the car is along; the line handed on starts there.
+    // Never past the lit gate's point: where the line comes back by the car after the gate (the
+    // way back to a gate gone past), the car is not along it yet.
     void Follow(const Vector3& p) {
         float best = 1e30f;
         size_t bestSeg = at_;
-        for (size_t i = at_; i + 1 < line_.size() && i < at_ + 20; ++i) {
+        for (size_t i = at_; i + 1 < line_.size() && i < at_ + 20 && i <= litAt_; ++i) {
             Vector3 n;
             if (const float d = SegmentDistance(p, line_[i], line_[i + 1], n); d < best - 0.01f) {
                 best = d;
@@ -271,7 +299,9 @@ private:
         at_ = bestSeg;
     }
 
-    void Build(const Situation& s, GameObject* root, CheckWarn* lit, GameObject* finish) {
+    // `comeBack`: the car has gone past the lit gate without taking it, and the line starts
+    // back to it rather than on round the course.
+    void Build(const Situation& s, GameObject* root, CheckWarn* lit, GameObject* finish, bool comeBack) {
         const int type = Config::currentMISSION ? Config::currentMISSION->Type : Config::typeCheckpoint;
         std::vector<Vector3> cones;
         Course course = Course::Race;
@@ -312,10 +342,12 @@ private:
 
         line_.clear();
         at_ = 0;
+        litAt_ = std::numeric_limits<size_t>::max();
         if (course == Course::Race) {
             // Round the town on the roads from gate to gate. A gate spans its road, so the lane
             // itself goes through it: the gate's centre would only put a kink in the line.
             Vector3 from = s.car.position, heading = FlatDir(s.car.forward);
+            if (comeBack && !points.empty() && FlatDot(points.front() - from, heading) < 0) heading = heading * -1.0f;
             line_.push_back(from);
             if (s.missionTime < 1.0f) {
                 // Off the grid straight ahead, between the cars beside and in front.
@@ -331,9 +363,29 @@ private:
                 heading = facing[i];
                 if (!last && FlatDot(points[i + 1] - points[i], heading) < 0) heading = heading * -1.0f;
                 from = points[i];
+                if (const Vector3 back = FlatDir(points[i] - s.car.position);
+                    i == 0 && comeBack && !last && FlatDot(back, heading) < -0.5f) {
+                    // Coming back to the gate the wrong way round: through it first, then turn,
+                    // or the turn for the next gate comes short of it.
+                    if (line_.back().x != points[i].x || line_.back().z != points[i].z) line_.push_back(points[i]);
+                    from = points[i] + back * kTurnBeyond;
+                    line_.push_back(from);
+                }
             }
             DropKinks(line_);
             line_ = Smoothed(line_, 5.0f, 4);
+            if (!points.empty()) {
+                // The line's first pass by the gate (a way back to it passes twice).
+                size_t k = 0;
+                while (k < line_.size() && Flat(line_[k], points.front()) > 6.0f) ++k;
+                if (k == line_.size()) {
+                    float best = 1e30f;
+                    for (size_t j = 0; j < line_.size(); ++j)
+                        if (const float d = Flat(line_[j], points.front()); d < best) best = d, k = j;
+                }
+                while (k + 1 < line_.size() && Flat(line_[k + 1], points.front()) < Flat(line_[k], points.front())) ++k;
+                litAt_ = k;
+            }
             if (line_.size() >= 2) line_.push_back(line_.back() + FlatDir(line_.back() - line_[line_.size() - 2]) * 40.0f);
             style_ = DriveStyle{};
             style_.maxSpeed = maxSpeed_;
@@ -388,6 +440,8 @@ private:
     CheckWarn* lit_ = nullptr;
     std::vector<Vector3> line_;
     size_t at_ = 0;
+    bool comingBack_ = false;  // gone past the lit gate without taking it
+    size_t litAt_ = std::numeric_limits<size_t>::max();  // the line's point at the lit gate (race)
     DriveStyle style_;
     Course course_ = Course::Race;
     Vector3 movedFrom_;
