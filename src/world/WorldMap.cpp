@@ -498,9 +498,10 @@ void WorldMap::BuildHeights() {
             if (tunnelRoad_) {
                 const float along = (x - mid.position.x) * mid.direction.x + (z - mid.position.z) * mid.direction.z;
                 const float across = (x - mid.position.x) * mid.direction.z - (z - mid.position.z) * mid.direction.x;
-                const float ridge =
-                    std::exp(-(along / 40.0f) * (along / 40.0f)) * std::exp(-(across / 160.0f) * (across / 160.0f));
-                h += 28.0f * ridge;
+                const float a2 = (along / 40.0f) * (along / 40.0f), c2 = (across / 160.0f) * (across / 160.0f);
+                // Far from the ridge its share (under 3e-12 m) is lost in the rounding of any
+                // height off the zero line: the two exponentials are left out there.
+                if (a2 + c2 < 30.0f || std::fabs(h) < 1e-4f) h += 28.0f * (std::exp(-a2) * std::exp(-c2));
             }
             heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
         }

@@ -16,6 +16,13 @@ btRigidBody* BodyOf(PhysicsWorld* world, BodyEntry* const& entry) {
     return entry && entry->inWorld ? entry->body.get() : nullptr;
 }
 
+// The library body for a velocity to be set on, or null when there is none yet: a body still to
+// be built starts from the component's own velocity, and one rebuilt keeps its body's, so a new
+// velocity needs no resolve of the whole structure (spawning a row of cars set one each).
+btRigidBody* BuiltBodyOf(PhysicsWorld* world, BodyEntry* entry) {
+    return world && entry && entry->body && !entry->kinematic ? entry->body.get() : nullptr;
+}
+
 }  // namespace
 
 Rigidbody::~Rigidbody() {
@@ -38,7 +45,7 @@ Vector3 Rigidbody::velocity() const {
 
 void Rigidbody::setVelocity(const Vector3& v) {
     velocity_ = v;
-    if (btRigidBody* b = BodyOf(world_, entry_); b && !entry_->kinematic) {
+    if (btRigidBody* b = BuiltBodyOf(world_, entry_)) {
         b->setLinearVelocity(ToBt(v));
         if (v.sqrMagnitude() > 0.0f) b->activate();
     }
@@ -51,7 +58,7 @@ Vector3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::setAngularVelocity(const Vector3& w) {
     angularVelocity_ = w;
-    if (btRigidBody* b = BodyOf(world_, entry_); b && !entry_->kinematic) {
+    if (btRigidBody* b = BuiltBodyOf(world_, entry_)) {
         b->setAngularVelocity(ToBt(w));
         if (w.sqrMagnitude() > 0.0f) b->activate();
     }
