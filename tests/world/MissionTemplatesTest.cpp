@@ -104,6 +104,7 @@ bool HasController(GameObject* m, int type, std::string* missing) {
             auto* c = m->GetComponent<FollowCar>();
             if (!c) return false;
             need(c->aiCar && c->aiCar->waypointsContainer && c->aiCar->waypointsContainer->count() > 10, "leader route");
+            need(c->JaugeDist && c->JaugeFill, "distance gauge pictures");
             return true;
         }
         case Config::typeCheckpoint: {
@@ -131,6 +132,7 @@ bool HasController(GameObject* m, int type, std::string* missing) {
             if (!c) return false;
             need(c->aiCar && c->aiCar->myArrestMain, "fleeing car hearing the controller");
             need(c->CameraFirstPos && c->DecorsIntro, "intro");
+            need(c->JaugeDist && c->JaugeFill, "damage gauge pictures");
             return true;
         }
         case Config::typeFollowMeCopter: {
@@ -146,6 +148,7 @@ bool HasController(GameObject* m, int type, std::string* missing) {
             if (!c) return false;
             need(c->aiCar && c->aiCar->_AIType == AIType::ChasePlayer && c->aiCar->myShakeMain, "police car");
             need(c->Endmission && !c->Endmission->activeSelf(), "hidden Endmission");
+            need(c->JaugeDist && c->JaugeFill, "escape gauge pictures");
             return true;
         }
         case Config::typeDemolition: return m->GetComponent<DemolitionCar>() && m->GetComponent<DemolitionCar>()->ForcePosHeli;

@@ -176,4 +176,23 @@ TexturePtr PadArt::GaugeFrame(const Color& rim, const char* name) {
     return tex;
 }
 
+TexturePtr PadArt::GaugeMarker(const Color& fill, const char* name) {
+    constexpr int W = 8, H = 24;
+    auto tex = std::make_shared<Texture2D>(W, H, name);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float d = RoundedBoxDistance(x + 0.5f, y + 0.5f, W * 0.5f, H * 0.5f, W * 0.5f - 0.5f, H * 0.5f - 0.5f, 2);
+            const float all = Cover(d), inner = Cover(d + 1.5f);
+            const float k = all > 0 ? 0.25f + 0.75f * inner / all : 0.0f;
+            tex->SetPixel(x, y, Color(fill.r * k, fill.g * k, fill.b * k, all * fill.a));
+        }
+    return tex;
+}
+
+TexturePtr PadArt::Solid(const Color& c, const char* name) {
+    auto tex = std::make_shared<Texture2D>(4, 4, name);
+    tex->Fill(c);
+    return tex;
+}
+
 }  // namespace rc

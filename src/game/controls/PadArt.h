@@ -22,6 +22,10 @@ struct PadArt {
     // The HUD gauge's frame, drawn over its fill: a rounded rim in `rim` with a clear inside, so
     // that the fill under it shows.
     static TexturePtr GaugeFrame(const Color& rim, const char* name);
+    // The marker that slides along a gauge: an upright bar in `fill` with a dark rim.
+    static TexturePtr GaugeMarker(const Color& fill, const char* name);
+    // One colour all over (a gauge's fill).
+    static TexturePtr Solid(const Color& c, const char* name);
     // A five-pointed star in `fill` with a darker rim, for the dialogs' star results.
     static TexturePtr Star(const Color& fill, const char* name);
 };

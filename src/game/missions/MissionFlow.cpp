@@ -29,11 +29,7 @@ namespace rc {
 namespace {
 
 // Plain stand-in pictures until the art arrives: one colour, named after the asset.
-TexturePtr Plain(const char* name, Color c) {
-    auto t = std::make_shared<Texture2D>(4, 4, name);
-    t->Fill(c);
-    return t;
-}
+TexturePtr Plain(const char* name, Color c) { return PadArt::Solid(c, name); }
 
 template <class T = ui::Element>
 T* Add(const char* name, GameObject* parent, Rect rect) {

@@ -21,6 +21,7 @@
 #include "game/ai/HeliRotate.h"
 #include "game/ai/ParcoursInit.h"
 #include "game/ai/WaypointsContainer.h"
+#include "game/controls/PadArt.h"
 #include "game/core/Layers.h"
 #include "game/missions/EndMission.h"
 #include "game/missions/controllers/ArrestMain.h"
@@ -349,10 +350,19 @@ void ChaseBrakeZones(GameObject* parent, const Route& path, float slow, float sl
     }
 }
 
+// The side gauges' pictures, which the controllers draw under the HUD's damage gauge: the
+// distance to the leader and to the police slide a marker along the frame, the arrest's damage
+// fills it from the right.
+void SlidingGauge(TexturePtr& frame, TexturePtr& marker, const Color& rim, const char* name) {
+    frame = PadArt::GaugeFrame(rim, name);
+    marker = PadArt::GaugeMarker(Color{1.0f, 0.85f, 0.2f, 1}, "JaugeMarker");
+}
+
 GameObject* Follow(int id, const FollowPlan& plan) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
     auto* main = mission->AddComponent<FollowCar>();
+    SlidingGauge(main->JaugeDist, main->JaugeFill, Color{0.95f, 0.95f, 0.95f, 1}, "JaugeDist");
     main->Msg1 = plan.msg1;
     main->Msg2 = plan.msg2;
     // About 70 m of gap before the leader is lost: room for a mistake at a crossing.
@@ -386,6 +396,8 @@ GameObject* Arrest(int id, float speed, const Color& paint, const char* msg) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
     auto* main = mission->AddComponent<ArrestMain>();
+    main->JaugeDist = PadArt::GaugeFrame(Color{0.95f, 0.95f, 0.95f, 1}, "JaugeDist");
+    main->JaugeFill = PadArt::Solid(Color{0.9f, 0.1f, 0.1f, 1}, "JaugeFill");
     if (msg) main->Msg1 = msg;
     const Start st = StartOf(id);
     const Route loop = Resample(RoadLoop(st.position, st.heading, 1800), 3);
@@ -428,6 +440,7 @@ GameObject* ShakeOff(int id, bool radars, const char* msg) {
     GameObject* mission = nullptr;
     GameObject* root = Root(mission, id);
     auto* main = mission->AddComponent<ShakeoffMain>();
+    SlidingGauge(main->JaugeDist, main->JaugeFill, Color{0.3f, 0.55f, 1.0f, 1}, "JaugeDist");
     if (msg) main->MSG1 = msg;
     // About 180 m ahead of the police car is far enough.
     main->DistanceWin = 120;
