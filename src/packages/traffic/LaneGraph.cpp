@@ -80,6 +80,11 @@ float LaneGraph::Project(int lane, const Vector3& p) const {
     return Mathf::Clamp(Vector3::Dot(p - a, Direction(lane)), 0.0f, l.length);
 }
 
+float LaneGraph::ProjectBeyond(int lane, const Vector3& p) const {
+    const Lane& l = this->lane(lane);
+    return std::max(0.0f, Vector3::Dot(p - nodes_[static_cast<size_t>(l.from)], Direction(lane)));
+}
+
 int LaneGraph::NearestLane(const Vector3& p) const {
     int best = -1;
     float bestD = INFINITY;

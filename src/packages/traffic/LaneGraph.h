@@ -44,6 +44,9 @@ public:
     void Corner(int in, int out, float& alongIn, float& alongOut) const;
     // Distance along `lane` of the point nearest to p (clamped to the lane).
     float Project(int lane, const Vector3& p) const;
+    // The same along the lane's line carried on beyond its end (not before its start): how far a
+    // car has come towards a turn that meets the next lane past the node.
+    float ProjectBeyond(int lane, const Vector3& p) const;
     // The lane passing nearest to p (horizontally), -1 when there is none.
     int NearestLane(const Vector3& p) const;
     // The lane to take after `lane`: one leaving its end node chosen by `pick` (0..1), turning

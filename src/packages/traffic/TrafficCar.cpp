@@ -216,12 +216,14 @@ void TrafficCar::FixedUpdate() {
 
 void TrafficCar::Route() {
     const LaneGraph& g = *lanes;
-    routeDistance_ = g.Project(lane, transform()->position());
+    // Beyond the lane's end too: a turn across the road meets the lane out past the node, and a
+    // progress held at the end would never reach it (the car circled its aim point there).
+    routeDistance_ = g.ProjectBeyond(lane, transform()->position());
     if (nextLane < 0) nextLane = g.NextLane(lane, Random::value());
     if (nextLane >= 0 && ToCorner() < kLaneSwitch) {
         lane = nextLane;
         nextLane = g.NextLane(lane, Random::value());
-        routeDistance_ = g.Project(lane, transform()->position());
+        routeDistance_ = g.ProjectBeyond(lane, transform()->position());
     }
     ClaimJunction();
 }

@@ -84,6 +84,23 @@ TEST_F(TrafficCarTest, TurnsAtAJunctionOntoTheOnlyWayOn) {
     EXPECT_EQ(crashes, 0);
 }
 
+// A turn across the road between offset lanes meets the lane out past the end of the lane in:
+// the car must carry on beyond that end to the turn (it used to circle there, its progress held
+// at the lane's end, short of the turn).
+TEST_F(TrafficCarTest, TurnsAcrossTheRoadWhereTheTurnLiesPastTheLanesEnd) {
+    const int a = graph->AddNode({0, 0, -200});
+    const int b = graph->AddNode({0, 0, 0});
+    const int c = graph->AddNode({-200, 0, 0});
+    const int in = graph->AddLane(a, b, 50, 3.0f);
+    const int out = graph->AddLane(b, c, 50, 3.0f);
+    TrafficCar& car = Car(in, 150);
+    Steps(900);
+    EXPECT_EQ(car.lane, out);
+    EXPECT_LT(car.transform()->position().x, -40.0f) << "on its way along the lane out";
+    EXPECT_NEAR(car.transform()->position().z, 3.0f, 1.0f);
+    EXPECT_LT(car.transform()->forward().x, -0.95f);
+}
+
 // Standing where its route turns sharply back, the car's look along the route points behind it:
 // that look must not find the car's own body and hold it there for good.
 TEST_F(TrafficCarTest, ATurnBehindItDoesNotMakeItWaitOnItself) {
