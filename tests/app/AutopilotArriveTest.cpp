@@ -93,6 +93,8 @@ TEST(AutopilotDriving, TrafficInTheWay) {
         {"in the lane beside", {{5.5f, 0, 30}, {0, 0, 0}}, false},
         {"behind", {{0, 0, -15}, {0, 0, 0}}, false},
         {"crossing into the way", {{-8, 0, 30}, {8, 0, 0}}, true},
+        // Ten metres a second: 6 m between the looks 0.6 s apart, more than the path is wide.
+        {"crossing fast from the side", {{-3.0f, 0, 30}, {10, 0, 0}}, true},
         {"crossing away from it", {{-4, 0, 30}, {-8, 0, 0}}, false},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,9 @@ constexpr float kGap = 9.0f;
 // Sideways from the path within which another car is in the way: now, and where it will be.
 constexpr float kWidthNow = 2.4f;
 constexpr float kWidthLater = 2.8f;
-constexpr float kTimes[] = {0.0f, 0.6f, 1.2f, 1.8f};
+// Looks this far apart: a town car at 70 km/h moves less than the path's width between two, so a
+// car crossing the path is not missed between them.
+constexpr float kTimes[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.2f, 1.4f, 1.6f, 1.8f};
 // Past a standing car, below the speed at which a touch counts as a crash.
 constexpr float kPassingSpeed = 4.0f;
 
