@@ -215,6 +215,24 @@ public:
             aim.reverse = true;
             return aim;
         }
+        // Caught up with a car driving away: touching it at its own speed only pushes it along.
+        // Drop back for a run-up, then come again with the speed to wreck it.
+        const float itsSpeed = std::sqrt(v.x * v.x + v.z * v.z);
+        const float closing = gap > 1e-3f ? (FlatDot(Vector3{v.x, 0, v.z}, to) / -gap) + s.car.speed * ahead : 0.0f;
+        if (gap < 7.0f && itsSpeed > 4.0f && closing < kWreckingSpeed) pushingFor_ += s.dt;
+        else pushingFor_ = 0;
+        if (pushingFor_ > 0.7f) {
+            pushingFor_ = 0;
+            dropBackUntil_ = s.missionTime + 5.0f;
+        }
+        if (s.missionTime < dropBackUntil_ && gap < kRunUp) {
+            aim.point = at;
+            aim.path = {s.car.position, at};
+            aim.viaRoads = false;
+            aim.style.maxSpeed = std::max(0.0f, itsSpeed - 5.0f);
+            return aim;
+        }
+        dropBackUntil_ = -1;
         aim.point = at + Vector3{v.x, 0, v.z} * lead;
         aim.ram = true;
         aim.style.maxSpeed = gap > 70.0f ? 30.0f : 22.0f;
@@ -259,6 +277,8 @@ public:
             const float off = std::atan2(std::fabs(dir.x * s.car.forward.z - dir.z * s.car.forward.x),
                                          dir.x * s.car.forward.x + dir.z * s.car.forward.z);
             if (off > 0.35f) aim.style.maxSpeed = 10.0f;
+            // Straight at a car driving away: fast enough to close in above the speed that wrecks it.
+            else aim.style.maxSpeed = std::clamp(itsSpeed + kWreckingSpeed + 4.0f, aim.style.maxSpeed, 32.0f);
         }
         return aim;
     }
@@ -349,7 +369,13 @@ private:
     float skipFrame_ = -1;
     float chosenAt_ = 0;
     std::vector<std::pair<Ref<TrafficCar>, float>> banned_;  // cars left alone until a time
+    // Closing speed that wrecks a town car (its crash speed is 8 m/s), and the gap to drop back
+    // to for a run-up.
+    static constexpr float kWreckingSpeed = 9.0f;
+    static constexpr float kRunUp = 22.0f;
     float closeFor_ = 0;     // seconds spent close to the target without the speed to wreck it
+    float pushingFor_ = 0;   // seconds spent touching a moving target without closing on it
+    float dropBackUntil_ = -1;
     float backUntil_ = -1;   // mission time the run-up ends
     std::vector<Vector3> route_;
     float plannedAt_ = -100;
