@@ -22,6 +22,12 @@ float Gauss(float x, float z, float cx, float cz, float sigma) {
     return std::exp(-(dx * dx + dz * dz) / (2.0f * sigma * sigma));
 }
 
+// std::floor for the small values generation works with (|v| < 2^31), without a library call.
+float Floor(float v) {
+    const float t = static_cast<float>(static_cast<int>(v));
+    return t > v ? t - 1.0f : t;
+}
+
 uint32_t Hash(int x, int z, uint32_t seed) {
     uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^ static_cast<uint32_t>(z) * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 13;
@@ -42,7 +48,7 @@ float Fbm(float x, float z, int octaves, uint32_t seed) {
     return sum / norm;
 }
 
-float SegmentDistance(Vector2 p, Vector2 a, Vector2 b, float& t) {
+[[gnu::always_inline]] inline float SegmentDistance(Vector2 p, Vector2 a, Vector2 b, float& t) {
     const Vector2 ab = b - a;
     const float len2 = Vector2::Dot(ab, ab);
     t = len2 > 1e-9f ? Mathf::Clamp01(Vector2::Dot(p - a, ab) / len2) : 0.0f;
@@ -207,7 +213,7 @@ std::vector<RoadDef> RoadTable() {
 }  // namespace
 
 float ValueNoise(float x, float z, uint32_t seed) {
-    const float fx = std::floor(x), fz = std::floor(z);
+    const float fx = Floor(x), fz = Floor(z);
     const int ix = static_cast<int>(fx), iz = static_cast<int>(fz);
     float tx = x - fx, tz = z - fz;
     tx = tx * tx * (3 - 2 * tx);
@@ -263,6 +269,7 @@ WorldMap::WorldMap() {
     baseFix_ = 0;
     baseFix_ = 40.5f - BaseHeight(-1113, -1456);
     BuildRoads();
+    BuildRoadIndex();
     BuildHeights();
     CarveRoads();
     LevelPads();
@@ -342,12 +349,23 @@ float WorldMap::LakeRadius(float angle) const {
     return 235.0f + 28.0f * std::sin(3.0f * angle + 1.0f) + 16.0f * std::sin(5.0f * angle + 2.5f);
 }
 
-float WorldMap::BaseHeight(float x, float z) const { return BaseHeight(x, z, river_.empty() ? 1e30f : RiverDistance(x, z)); }
+float WorldMap::BaseHeight(float x, float z) const {
+    return BaseHeight(x, z, river_.empty() ? 1e30f : RiverDistance(x, z), ColumnAt(x), RowAt(z));
+}
 
-float WorldMap::BaseHeight(float x, float z, float riverDistance) const {
+WorldMap::ColumnTerms WorldMap::ColumnAt(float x) {
+    return {std::sin(x / 260.0f + 0.7f), std::exp(-((x + 1113) / 110.0f) * ((x + 1113) / 110.0f)),
+            std::exp(-((x + 330) / 120.0f) * ((x + 330) / 120.0f))};
+}
+
+WorldMap::RowTerms WorldMap::RowAt(float z) {
+    return {1.0f - 0.85f * std::exp(-((z + 900) / 180.0f) * ((z + 900) / 180.0f)), std::sin(z / 310.0f + 1.3f)};
+}
+
+float WorldMap::BaseHeight(float x, float z, float riverDistance, const ColumnTerms& col, const RowTerms& row) const {
     // Rolling hills, calmer along the highway so that its long straight stays level.
-    const float calm = 1.0f - 0.85f * std::exp(-((z + 900) / 180.0f) * ((z + 900) / 180.0f));
-    float hills = 14.0f * std::sin(x / 260.0f + 0.7f) * std::sin(z / 310.0f + 1.3f) + 9.0f * std::sin((x + z) / 420.0f);
+    const float calm = row.calm;
+    float hills = 14.0f * col.hillX * row.hillZ + 9.0f * std::sin((x + z) / 420.0f);
     hills += 24.0f * Gauss(x, z, 900, -330, 230) + 34.0f * Gauss(x, z, -950, -380, 230) +
              45.0f * Gauss(x, z, -900, 900, 260) + 30.0f * Gauss(x, z, 1150, 350, 220);
     float h = 25.0f + hills * calm;
@@ -356,11 +374,7 @@ float WorldMap::BaseHeight(float x, float z, float riverDistance) const {
          160.0f * Gauss(x, z, -1300, 1350, 300);
     // A rim of high ground around the edge of the map, open where the highway and the river leave.
     float rim = 140.0f * Smoothstep(1380, 1700, std::max(std::fabs(x), std::fabs(z)));
-    if (z < -1200) {
-        const float gapRoad = std::exp(-((x + 1113) / 110.0f) * ((x + 1113) / 110.0f));
-        const float gapRiver = std::exp(-((x + 330) / 120.0f) * ((x + 330) / 120.0f));
-        rim *= 1.0f - std::max(gapRoad, gapRiver);
-    }
+    if (z < -1200) rim *= 1.0f - std::max(col.gapRoad, col.gapRiver);
     h += rim;
     // The lake's basin and the river's valley.
     const float lx = x - lakeCenter_.x, lz = z - lakeCenter_.y;
@@ -374,9 +388,11 @@ float WorldMap::BaseHeight(float x, float z, float riverDistance) const {
     return h;
 }
 
-float WorldMap::NaturalHeight(float x, float z) const {
+float WorldMap::NaturalHeight(float x, float z) const { return NaturalHeight(x, z, ColumnAt(x), RowAt(z)); }
+
+float WorldMap::NaturalHeight(float x, float z, const ColumnTerms& col, const RowTerms& row) const {
     const float d = RiverDistance(x, z);
-    const float base = BaseHeight(x, z, d);
+    const float base = BaseHeight(x, z, d, col, row);
     const float out =
         std::max({std::fabs(x - kCityCenter.x) - kTownHalf, std::fabs(z - kCityCenter.z) - kTownHalf, 0.0f});
     const float amp = (4.0f + 0.18f * std::max(0.0f, base - 50.0f)) * Smoothstep(0, 150, out);
@@ -489,11 +505,14 @@ void WorldMap::BuildHeights() {
     const int n = kTerrainResolution;
     heights_.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0f);
     const RoadSample mid = tunnelRoad_ ? tunnelRoad_->At((tunnelStart_ + tunnelEnd_) * 0.5f) : RoadSample{};
-    for (int iz = 0; iz < n; ++iz)
+    std::vector<ColumnTerms> columns(static_cast<size_t>(n));
+    for (int ix = 0; ix < n; ++ix) columns[static_cast<size_t>(ix)] = ColumnAt(-kWorldHalf + static_cast<float>(ix) * cell_);
+    for (int iz = 0; iz < n; ++iz) {
+        const RowTerms row = RowAt(-kWorldHalf + static_cast<float>(iz) * cell_);
         for (int ix = 0; ix < n; ++ix) {
             const float x = -kWorldHalf + static_cast<float>(ix) * cell_,
                         z = -kWorldHalf + static_cast<float>(iz) * cell_;
-            float h = NaturalHeight(x, z);
+            float h = NaturalHeight(x, z, columns[static_cast<size_t>(ix)], row);
             // A ridge the gallery runs through.
             if (tunnelRoad_) {
                 const float along = (x - mid.position.x) * mid.direction.x + (z - mid.position.z) * mid.direction.z;
@@ -505,6 +524,7 @@ void WorldMap::BuildHeights() {
             }
             heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
         }
+    }
 }
 
 void WorldMap::CarveRoads() {
@@ -635,12 +655,67 @@ Vector3 WorldMap::TerrainNormal(float x, float z) const {
     return Vector3{-dx, 2 * e, -dz}.normalized();
 }
 
+namespace {
+constexpr float kRoadCell = 32.0f;
+constexpr int kRoadCells = static_cast<int>(kWorldSize / kRoadCell) + 1;
+
+int RoadCell(float v) {
+    const float c = (v + kWorldHalf) / kRoadCell;  // clamped before the cast, which far points would overflow
+    return c > 0.0f ? static_cast<int>(std::min(c, static_cast<float>(kRoadCells - 1))) : 0;
+}
+}  // namespace
+
+void WorldMap::BuildRoadIndex() {
+    segRoad_.clear();
+    segSample_.clear();
+    for (size_t r = 0; r < roads_.size(); ++r)
+        for (size_t i = 0; i + 1 < roads_[r].samples.size(); ++i) {
+            segRoad_.push_back(static_cast<uint32_t>(r));
+            segSample_.push_back(static_cast<uint32_t>(i));
+        }
+    // Each segment goes in every cell its bounds touch: counted first, then placed.
+    auto forCells = [&](size_t g, auto&& f) {
+        const std::vector<RoadSample>& rs = roads_[segRoad_[g]].samples;
+        const Vector3& a = rs[segSample_[g]].position;
+        const Vector3& b = rs[segSample_[g] + 1].position;
+        const int x0 = RoadCell(std::min(a.x, b.x)), x1 = RoadCell(std::max(a.x, b.x));
+        const int z0 = RoadCell(std::min(a.z, b.z)), z1 = RoadCell(std::max(a.z, b.z));
+        for (int cz = z0; cz <= z1; ++cz)
+            for (int cx = x0; cx <= x1; ++cx) f(static_cast<size_t>(cz) * kRoadCells + static_cast<size_t>(cx));
+    };
+    cellStart_.assign(static_cast<size_t>(kRoadCells) * kRoadCells + 1, 0);
+    for (size_t g = 0; g < segRoad_.size(); ++g) forCells(g, [&](size_t c) { ++cellStart_[c + 1]; });
+    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+    segCells_.assign(cellStart_.back(), 0);
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t g = 0; g < segRoad_.size(); ++g) forCells(g, [&](size_t c) { segCells_[fill[c]++] = static_cast<uint32_t>(g); });
+}
+
 RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {
     RoadHit best;
     best.distance = maxDistance;
     const Vector2 p{x, z};
-    for (const Road& road : roads_) {
-        for (size_t i = 0; i + 1 < road.samples.size(); ++i) {
+    // The nearest segment in a square around the point is the nearest of all once it lies within
+    // the square's half size: any segment not binned in the square's cells lies wholly outside
+    // it. The square grows until that holds, or until it holds every cell or reaches maxDistance.
+    // Candidates are measured in the roads' own order, so ties go to the same segment as a walk
+    // over every road would pick.
+    std::vector<uint32_t> candidates;
+    for (float half = std::min(kRoadCell, maxDistance);; half *= 2.0f) {
+        const int x0 = RoadCell(x - half), x1 = RoadCell(x + half), z0 = RoadCell(z - half), z1 = RoadCell(z + half);
+        candidates.clear();
+        for (int cz = z0; cz <= z1; ++cz)
+            for (int cx = x0; cx <= x1; ++cx) {
+                const size_t c = static_cast<size_t>(cz) * kRoadCells + static_cast<size_t>(cx);
+                candidates.insert(candidates.end(), segCells_.begin() + cellStart_[c], segCells_.begin() + cellStart_[c + 1]);
+            }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        best = {};
+        best.distance = maxDistance;
+        for (uint32_t g : candidates) {
+            const Road& road = roads_[segRoad_[g]];
+            const size_t i = segSample_[g];
             const Vector3& a = road.samples[i].position;
             const Vector3& b = road.samples[i + 1].position;
             if (std::fabs(a.x - x) > best.distance + 10 || std::fabs(a.z - z) > best.distance + 10) continue;
@@ -653,8 +728,9 @@ RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {
                 best.point = Vector3::Lerp(a, b, t);
             }
         }
+        const bool everyCell = x0 == 0 && z0 == 0 && x1 == kRoadCells - 1 && z1 == kRoadCells - 1;
+        if ((best.road && best.distance <= half) || half >= maxDistance || everyCell) return best;
     }
-    return best;
 }
 
 const Road* WorldMap::FindRoad(std::string_view name) const {

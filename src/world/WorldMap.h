@@ -132,8 +132,24 @@ private:
         size_t first, last;  // segments first .. last - 1 (segment i joins points i and i + 1)
     };
     std::vector<RiverRun> riverRuns_;
+    // The roads' segments binned by the grid cells their bounds touch, for NearestRoad: segment g
+    // joins samples segSample_[g] and + 1 of road segRoad_[g], numbered in the order the roads and
+    // their samples come, and cell c lists segCells_[cellStart_[c] .. cellStart_[c + 1]).
+    void BuildRoadIndex();
+    std::vector<uint32_t> segRoad_, segSample_, cellStart_, segCells_;
     float RiverDistanceExact(Vector2 p, float best) const;
-    float BaseHeight(float x, float z, float riverDistance) const;
+    // The parts of the relief that vary along one axis only, worked out once a column or a row
+    // when the whole grid is sampled.
+    struct ColumnTerms {
+        float hillX, gapRoad, gapRiver;
+    };
+    struct RowTerms {
+        float calm, hillZ;
+    };
+    static ColumnTerms ColumnAt(float x);
+    static RowTerms RowAt(float z);
+    float BaseHeight(float x, float z, float riverDistance, const ColumnTerms& col, const RowTerms& row) const;
+    float NaturalHeight(float x, float z, const ColumnTerms& col, const RowTerms& row) const;
     std::vector<Pad> pads_;
     std::vector<float> carveExcess_, carveLevel_;  // while generating: the roads' claim on each sample
     Vector2 lakeCenter_{-760.0f, 400.0f};

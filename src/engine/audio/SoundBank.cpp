@@ -1,5 +1,6 @@
 #include "engine/audio/SoundBank.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 
 namespace rc {
@@ -59,14 +61,15 @@ Buffer Bell(float freq, float seconds, float brightness = 1.0f) {
 
 // One second of an engine at idle; the game raises the pitch with rpm. Every part repeats a whole
 // number of times a second, so the loop has no seam.
+constexpr float kEngineSeconds = 1.0f;
 Buffer EngineLoop() {
     constexpr double f = 56.0;  // firing pulses a second at pitch 1
     constexpr int cycles = 56;
-    const size_t n = Frames(1.0f, R);
+    const size_t n = Frames(kEngineSeconds, R);
     std::array<float, cycles> jitter{};
     Dice dice{0x5eed1u};
     for (float& j : jitter) j = dice.Range(0.8f, 1.0f);
-    Buffer rumble = Noise(1.0f, 11);
+    Buffer rumble = Noise(kEngineSeconds, 11);
     LowPass(rumble, 600.0f, R, true);
     LowPass(rumble, 600.0f, R, true);
     Normalize(rumble, 1.0f);
@@ -88,9 +91,10 @@ Buffer EngineLoop() {
 }
 
 // Two seconds of rubber sliding: a wavering whine over hiss.
+constexpr float kSquealSeconds = 2.0f;
 Buffer TyreSqueal() {
-    const size_t n = Frames(2.0f, R);
-    Buffer hiss = Noise(2.0f, 23);
+    const size_t n = Frames(kSquealSeconds, R);
+    Buffer hiss = Noise(kSquealSeconds, 23);
     HighPass(hiss, 900.0f, R, true);
     LowPass(hiss, 2800.0f, R, true);
     Normalize(hiss, 1.0f);
@@ -106,13 +110,14 @@ Buffer TyreSqueal() {
     return b;
 }
 
+constexpr float kCrashSeconds = 1.4f;
 Buffer Crash() {
-    Buffer b = Silence(1.4f, R);
+    Buffer b = Silence(kCrashSeconds, R);
     Buffer thump = Sweep(Wave::Sine, 120.0f, 35.0f, 0.5f, R);
     Decay(thump, 0.15f, R);
     FadeIn(thump, 0.002f, R);
     Mix(b, thump, 0.9f);
-    Buffer body = Noise(1.4f, 31);
+    Buffer body = Noise(kCrashSeconds, 31);
     LowPass(body, 3000.0f, R);
     Decay(body, 0.22f, R);
     FadeIn(body, 0.001f, R);
@@ -139,7 +144,7 @@ Buffer Crash() {
         FadeIn(ping, 0.001f, R);
         Mix(b, ping, 1.0f, Frames(dice.Range(0.05f, 0.7f), R));
     }
-    b.resize(Frames(1.4f, R));
+    b.resize(Frames(kCrashSeconds, R));
     FadeOut(b, 0.1f, R);
     Normalize(b, 0.95f);
     return b;
@@ -169,9 +174,10 @@ Buffer RotorAt(const std::function<double(double)>& bladePhase, const std::funct
     return b;
 }
 
+constexpr float kHelicopterSeconds = 1.0f, kHelicopterStopSeconds = 4.0f;
 Buffer HelicopterLoop() {
-    return RotorAt([](double t) { return 18.0 * t; }, [](double) { return 1.0; }, [](double) { return 2300.0; }, 1.0f, 41,
-                   true);
+    return RotorAt([](double t) { return 18.0 * t; }, [](double) { return 1.0; }, [](double) { return 2300.0; },
+                   kHelicopterSeconds, 41, true);
 }
 
 // The rotor running down after landing.
@@ -179,7 +185,7 @@ Buffer HelicopterStop() {
     constexpr double tau = 1.6;
     Buffer b = RotorAt([](double t) { return 18.0 * tau * (1.0 - std::exp(-t / tau)); },
                        [](double t) { return std::exp(-t / 1.5); },
-                       [](double t) { return 400.0 + 1900.0 * std::exp(-t / 0.8); }, 4.0f, 43, false);
+                       [](double t) { return 400.0 + 1900.0 * std::exp(-t / 0.8); }, kHelicopterStopSeconds, 43, false);
     FadeOut(b, 0.5f, R);
     Normalize(b, 0.8f);
     return b;
@@ -198,8 +204,9 @@ Buffer Siren(double centre, double depth, double rate, float seconds) {
     return b;
 }
 
+constexpr float kWaterSeconds = 2.0f;
 Buffer WaterSpray() {
-    const float seconds = 2.0f;
+    const float seconds = kWaterSeconds;
     Buffer b = Noise(seconds, 53);
     HighPass(b, 500.0f, R, true);
     LowPass(b, 6000.0f, R, true);
@@ -221,10 +228,11 @@ Buffer WaterSpray() {
 
 // --- interface -------------------------------------------------------------------------------
 
+constexpr float kClickSeconds = 0.045f;
 Buffer Click() {
-    Buffer b = Tone(Wave::Sine, 1900.0f, 0.045f, R);
+    Buffer b = Tone(Wave::Sine, 1900.0f, kClickSeconds, R);
     Decay(b, 0.007f, R);
-    Buffer tick = Noise(0.045f, 61);
+    Buffer tick = Noise(kClickSeconds, 61);
     HighPass(tick, 3000.0f, R);
     Decay(tick, 0.003f, R);
     Mix(b, tick, 0.3f);
@@ -234,14 +242,15 @@ Buffer Click() {
     return b;
 }
 
+constexpr float kTickSeconds = 0.03f;
 Buffer Tick(Dice& dice, uint32_t seed) {
-    Buffer b = Noise(0.03f, seed);
+    Buffer b = Noise(kTickSeconds, seed);
     HighPass(b, 2500.0f, R);
     Decay(b, 0.003f, R);
-    Buffer ping = Tone(Wave::Sine, dice.Range(2200.0f, 3100.0f), 0.03f, R, 0.5f);
+    Buffer ping = Tone(Wave::Sine, dice.Range(2200.0f, 3100.0f), kTickSeconds, R, 0.5f);
     Decay(ping, 0.004f, R);
     Mix(b, ping);
-    Buffer thunk = Tone(Wave::Sine, 180.0f, 0.03f, R, 0.3f);
+    Buffer thunk = Tone(Wave::Sine, 180.0f, kTickSeconds, R, 0.3f);
     Decay(thunk, 0.008f, R);
     Mix(b, thunk);
     FadeIn(b, 0.0005f, R);
@@ -250,9 +259,11 @@ Buffer Tick(Dice& dice, uint32_t seed) {
 }
 
 // Keys struck every 0.06 s, as fast as the HUD's letters appear; loops while text types.
+constexpr int kTypewriterKeys = 16;
+constexpr float kTypewriterEvery = 0.06f;
 Buffer Typewriter() {
-    constexpr int keys = 16;
-    constexpr float every = 0.06f;
+    constexpr int keys = kTypewriterKeys;
+    constexpr float every = kTypewriterEvery;
     Buffer b = Silence(keys * every, R);
     Dice dice{0x7e7e7u};
     for (int i = 0; i < keys; ++i) {
@@ -270,8 +281,9 @@ Buffer SingleTick() {
     return b;
 }
 
+constexpr float kStarSeconds = 1.1f;
 Buffer StarChime() {
-    Buffer b = Silence(1.1f, R);
+    Buffer b = Silence(kStarSeconds, R);
     int i = 0;
     for (const char* note : {"E6", "B6", "E7"}) {
         Mix(b, Bell(MidiToFrequency(static_cast<float>(Midi(note))), 0.9f), 0.6f, Frames(0.07f * static_cast<float>(i++), R));
@@ -280,17 +292,18 @@ Buffer StarChime() {
     Decay(shimmer, 0.12f, R);
     FadeIn(shimmer, 0.002f, R);
     Mix(b, shimmer, 1.0f, Frames(0.14f, R));
-    b.resize(Frames(1.1f, R));
+    b.resize(Frames(kStarSeconds, R));
     FadeOut(b, 0.15f, R);
     Normalize(b, 0.8f);
     return b;
 }
 
+constexpr float kCheckpointSeconds = 0.8f;
 Buffer Checkpoint() {
-    Buffer b = Silence(0.8f, R);
+    Buffer b = Silence(kCheckpointSeconds, R);
     Mix(b, Bell(MidiToFrequency(81.0f), 0.7f), 0.6f);  // A5
     Mix(b, Bell(MidiToFrequency(88.0f), 0.68f), 0.6f, Frames(0.12f, R));  // E6
-    b.resize(Frames(0.8f, R));
+    b.resize(Frames(kCheckpointSeconds, R));
     FadeOut(b, 0.1f, R);
     Normalize(b, 0.8f);
     return b;
@@ -298,8 +311,11 @@ Buffer Checkpoint() {
 
 // --- music -----------------------------------------------------------------------------------
 
+// How long each instrument's notes ring past their release, in seconds.
+constexpr float kLeadTail = 0.15f, kPadTail = 0.8f, kBassTail = 0.1f, kPluckTail = 0.4f;
+
 Buffer Lead(float freq, float seconds, float velocity, int rate) {
-    const float tail = 0.15f;
+    const float tail = kLeadTail;
     Buffer b = Silence(seconds + tail, rate);
     Oscillator sq(Wave::Square), tri(Wave::Triangle), lfo(Wave::Sine);
     for (float& s : b) {
@@ -313,7 +329,7 @@ Buffer Lead(float freq, float seconds, float velocity, int rate) {
 }
 
 Buffer Pad(float freq, float seconds, float velocity, int rate) {
-    const float tail = 0.8f;
+    const float tail = kPadTail;
     Buffer b = Tone(Wave::Sine, freq, seconds + tail, rate);
     Mix(b, Tone(Wave::Triangle, freq, seconds + tail, rate), 0.4f);
     Mix(b, Tone(Wave::Sine, freq * 1.004f, seconds + tail, rate), 0.5f);
@@ -324,7 +340,7 @@ Buffer Pad(float freq, float seconds, float velocity, int rate) {
 }
 
 Buffer Bass(float freq, float seconds, float velocity, int rate) {
-    const float tail = 0.1f;
+    const float tail = kBassTail;
     Buffer b = Tone(Wave::Triangle, freq, seconds + tail, rate);
     Mix(b, Tone(Wave::Sine, freq, seconds + tail, rate));
     LowPass(b, 800.0f, rate);
@@ -334,8 +350,8 @@ Buffer Bass(float freq, float seconds, float velocity, int rate) {
 }
 
 Buffer Pluck(float freq, float seconds, float velocity, int rate) {
-    Buffer b = Tone(Wave::Sine, freq, seconds + 0.4f, rate);
-    Mix(b, Tone(Wave::Triangle, freq * 2.0f, seconds + 0.4f, rate), 0.2f);
+    Buffer b = Tone(Wave::Sine, freq, seconds + kPluckTail, rate);
+    Mix(b, Tone(Wave::Triangle, freq * 2.0f, seconds + kPluckTail, rate), 0.2f);
     Decay(b, 0.22f, rate);
     FadeIn(b, 0.003f, rate);
     FadeOut(b, 0.05f, rate);
@@ -343,11 +359,30 @@ Buffer Pluck(float freq, float seconds, float velocity, int rate) {
     return b;
 }
 
+// Frames in notes played at `bpm` by an instrument ringing `tail` seconds past each note, as
+// Sequence renders them without a loop: up to the end of the last tail.
+size_t SequenceFrames(std::span<const Note> notes, float bpm, float tail) {
+    const float secondsPerBeat = 60.0f / std::max(bpm, 1.0f);
+    size_t end = 0;
+    for (const Note& n : notes)
+        if (n.midi >= 0) end = std::max(end, Frames(n.beat * secondsPerBeat, R) + Frames(n.beats * secondsPerBeat + tail, R));
+    return end;
+}
+
+constexpr float kMenuBpm = 112.0f;
+constexpr int kMenuBars = 12;
+constexpr float kMenuBeats = kMenuBars * 4.0f;
+
+size_t MenuMusicFrames() {
+    // The mix is as long as the silence it starts from or the looped parts, whichever is longer.
+    return std::max(Frames(kMenuBeats * 60.0f / kMenuBpm, R), Frames(kMenuBeats * (60.0f / std::max(kMenuBpm, 1.0f)), R));
+}
+
 // A light tune for the menu: twelve bars in C at 112 beats a minute, about 26 s, looping.
 Buffer MenuMusic() {
-    constexpr float bpm = 112.0f;
-    constexpr int bars = 12;
-    constexpr float beats = bars * 4.0f;
+    constexpr float bpm = kMenuBpm;
+    constexpr int bars = kMenuBars;
+    constexpr float beats = kMenuBeats;
     struct Chord {
         const char* pad;
         const char* bass;
@@ -410,17 +445,32 @@ Buffer MenuMusic() {
 }
 
 // A rising fanfare ending on a held chord.
+struct JinglePart {
+    std::string_view notes;
+    Buffer (*instrument)(float, float, float, int);
+    float tail;
+    float gain;
+};
+constexpr float kWinBpm = 160.0f;
+constexpr std::array<JinglePart, 4> kWinParts = {{
+    {"G4:0.5 C5:0.5 E5:0.5 G5 E5:0.5 G5:0.5 C6:3", Lead, kLeadTail, 0.5f},
+    {"C3:2 G2:1.5 C3:3", Bass, kBassTail, 0.5f},
+    {"- - - - C4+E4+G4:3", Pad, kPadTail, 0.22f},
+    {"- - - - C6:0.5@0.6 G5:0.5@0.5 E5:0.5@0.4", Pluck, kPluckTail, 0.3f},
+}};
+
+size_t WinJingleFrames() {
+    size_t end = 0;
+    for (const JinglePart& p : kWinParts) end = std::max(end, SequenceFrames(ParseNotes(p.notes), kWinBpm, p.tail));
+    return end;
+}
+
 Buffer WinJingle() {
-    constexpr float bpm = 160.0f;
     Buffer out;
-    auto add = [&](std::string_view notes, const Instrument& inst, float gain) {
-        Buffer part = Sequence(ParseNotes(notes), bpm, inst, R);
-        Mix(out, part, gain);
-    };
-    add("G4:0.5 C5:0.5 E5:0.5 G5 E5:0.5 G5:0.5 C6:3", Lead, 0.5f);
-    add("C3:2 G2:1.5 C3:3", Bass, 0.5f);
-    add("- - - - C4+E4+G4:3", Pad, 0.22f);
-    add("- - - - C6:0.5@0.6 G5:0.5@0.5 E5:0.5@0.4", Pluck, 0.3f);
+    for (const JinglePart& p : kWinParts) {
+        Buffer part = Sequence(ParseNotes(p.notes), kWinBpm, p.instrument, R);
+        Mix(out, part, p.gain);
+    }
     FadeOut(out, 0.2f, R);
     Normalize(out, 0.85f);
     return out;
@@ -430,27 +480,35 @@ struct Entry {
     std::string_view name;
     bool loop;
     Buffer (*make)();
+    // The frames `make` returns, known without making them.
+    size_t (*frames)();
 };
 
-Buffer SirenWail() { return Siren(900.0, 350.0, 0.25, 4.0f); }
-Buffer SirenYelp() { return Siren(1100.0, 400.0, 4.0, 1.0f); }
+constexpr float kSirenWailSeconds = 4.0f, kSirenYelpSeconds = 1.0f;
+Buffer SirenWail() { return Siren(900.0, 350.0, 0.25, kSirenWailSeconds); }
+Buffer SirenYelp() { return Siren(1100.0, 400.0, 4.0, kSirenYelpSeconds); }
+
+template <float Seconds>
+size_t FramesOf() {
+    return Frames(Seconds, R);
+}
 
 constexpr std::array<Entry, 15> kEntries = {{
-    {"engine", true, EngineLoop},
-    {"squeal", true, TyreSqueal},
-    {"crash", false, Crash},
-    {"click", false, Click},
-    {"star", false, StarChime},
-    {"checkpoint", false, Checkpoint},
-    {"win", false, WinJingle},
-    {"siren", true, SirenWail},
-    {"siren_yelp", true, SirenYelp},
-    {"typewriter", true, Typewriter},
-    {"tick", false, SingleTick},
-    {"water", true, WaterSpray},
-    {"helicopter", true, HelicopterLoop},
-    {"helicopter_stop", false, HelicopterStop},
-    {"music", true, MenuMusic},
+    {"engine", true, EngineLoop, FramesOf<kEngineSeconds>},
+    {"squeal", true, TyreSqueal, FramesOf<kSquealSeconds>},
+    {"crash", false, Crash, FramesOf<kCrashSeconds>},
+    {"click", false, Click, FramesOf<kClickSeconds>},
+    {"star", false, StarChime, FramesOf<kStarSeconds>},
+    {"checkpoint", false, Checkpoint, FramesOf<kCheckpointSeconds>},
+    {"win", false, WinJingle, WinJingleFrames},
+    {"siren", true, SirenWail, FramesOf<kSirenWailSeconds>},
+    {"siren_yelp", true, SirenYelp, FramesOf<kSirenYelpSeconds>},
+    {"typewriter", true, Typewriter, FramesOf<kTypewriterKeys * kTypewriterEvery>},
+    {"tick", false, SingleTick, FramesOf<kTickSeconds>},
+    {"water", true, WaterSpray, FramesOf<kWaterSeconds>},
+    {"helicopter", true, HelicopterLoop, FramesOf<kHelicopterSeconds>},
+    {"helicopter_stop", false, HelicopterStop, FramesOf<kHelicopterStopSeconds>},
+    {"music", true, MenuMusic, MenuMusicFrames},
 }};
 
 const Entry* Find(std::string_view name) {
@@ -472,15 +530,19 @@ std::array<std::string_view, kEntries.size()> MakeNames() {
 AudioClipPtr SoundBank::Build(std::string_view name) {
     const Entry* e = Find(name);
     if (!e) return nullptr;
-    Buffer samples = e->make();
-    return AudioClip::Create(std::string(name), std::move(samples), 1, kFrequency);
+    // Made when first heard (or read): headless, and until then, only the length is needed.
+    return AudioClip::CreateDeferred(std::string(name), static_cast<int>(e->frames()), 1, kFrequency, e->make);
 }
 
 AudioClipPtr SoundBank::Get(std::string_view name) {
     auto& cache = Cache();
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     AudioClipPtr clip = Build(name);
-    if (clip) cache.emplace(std::string(name), clip);
+    if (!clip) return nullptr;
+    // With a device to hear it, the sound is made now, while loading, not in the frame it first
+    // plays; silent, it is made only if its samples are ever read.
+    if (const AudioSystem* sys = AudioSystem::Current(); sys && sys->backendName() != "null") clip->data();
+    cache.emplace(std::string(name), clip);
     return clip;
 }
 

@@ -1,4 +1,5 @@
 // The game's ready-made sounds, synthesised on first use and kept: SoundBank::Get("engine").
+// A clip's length is known without its samples, so silent runs never synthesise them.
 #pragma once
 
 #include <span>
@@ -11,9 +12,10 @@ namespace rc {
 struct SoundBank {
     static constexpr int kFrequency = 44100;
 
-    // The cached clip of that name, made on first use; null for an unknown name.
+    // The cached clip of that name, made on first use; null for an unknown name. Its samples are
+    // made at once when the current audio system plays on a device, else when first read.
     static AudioClipPtr Get(std::string_view name);
-    // A freshly made clip, not cached (the same samples as Get every time).
+    // A fresh clip, not cached (the same samples as Get every time), made when first read.
     static AudioClipPtr Build(std::string_view name);
     // Every name Get knows, in a stable order.
     static std::span<const std::string_view> Names();

@@ -104,6 +104,29 @@ TEST_F(AudioSourceTest, LoopsWrapAndOneTimeClipsStopAtTheirEnd) {
     EXPECT_EQ(audio.activeVoices(), 1);
 }
 
+TEST_F(AudioSourceTest, DeferredClipsPlayOnTheirLengthWithoutBeingMade) {
+    int made = 0;
+    auto maker = [&made] {
+        ++made;
+        return std::vector<float>(1000, 0.1f);
+    };
+    AudioSource* looped = Source(AudioClip::CreateDeferred("looped", 1000, 1, 1000, maker), true, 2.0f);
+    AudioSource* once = Source(AudioClip::CreateDeferred("once", 1000, 1, 1000, maker));
+    looped->Play();
+    once->Play();
+    Frames(6);
+    EXPECT_NEAR(looped->time(), 0.2f, 1e-4);
+    Frames(5);
+    EXPECT_FALSE(once->isPlaying());
+    EXPECT_EQ(made, 0);  // timing alone never makes the samples
+    EXPECT_EQ(looped->clip->data().size(), 1000u);
+    EXPECT_EQ(looped->clip->data().size(), 1000u);
+    EXPECT_EQ(made, 1);
+    // A deferred clip follows the same rules as any other, and needs something to make it.
+    EXPECT_EQ(AudioClip::CreateDeferred("stereo?", 10, 3, 1000, maker), nullptr);
+    EXPECT_EQ(AudioClip::CreateDeferred("none", 10, 1, 1000, nullptr), nullptr);
+}
+
 TEST_F(AudioSourceTest, ListenerPauseFreezesTimeButKeepsSourcesPlaying) {
     AudioSource* music = Source(Clip(), true);
     AudioSource* ui = Source(Clip());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/audio/Synth.h"
 
@@ -49,6 +50,44 @@ TEST(SoundBank, ClipsAreCachedAndTheSameOnEveryBuild) {
     EXPECT_NE(SoundBank::Get("click"), before);
     EXPECT_EQ(SoundBank::Get("no such sound"), nullptr);
     EXPECT_FALSE(SoundBank::IsLoop("no such sound"));
+}
+
+TEST(SoundBank, ClipsKnowTheirLengthBeforeTheirSamplesAreMade) {
+    for (std::string_view name : SoundBank::Names()) {
+        SCOPED_TRACE(std::string(name));
+        AudioClipPtr clip = SoundBank::Build(name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_FALSE(clip->made());
+        const int known = clip->samples();
+        const size_t made = clip->data().size();
+        EXPECT_TRUE(clip->made());
+        EXPECT_EQ(static_cast<size_t>(known), made);
+        EXPECT_EQ(clip->samples(), known);
+    }
+}
+
+// Stands in for a sound device: anything but the null backend.
+class DeviceLikeBackend : public AudioBackend {
+public:
+    std::string_view name() const override { return "device-like"; }
+    void SetVoice(int, const VoiceState&) override {}
+    void ReleaseVoice(int) override {}
+};
+
+TEST(SoundBank, CachedClipsAreMadeWhileLoadingOnlyWhenADeviceWillPlayThem) {
+    SoundBank::Clear();
+    {
+        AudioSystem silent(AudioBackendKind::Null);
+        EXPECT_FALSE(SoundBank::Get("click")->made());
+    }
+    SoundBank::Clear();
+    {
+        AudioSystem device(std::make_unique<DeviceLikeBackend>());
+        EXPECT_TRUE(SoundBank::Get("click")->made());
+    }
+    SoundBank::Clear();
+    EXPECT_FALSE(SoundBank::Get("click")->made());  // no audio system at all
+    SoundBank::Clear();
 }
 
 TEST(SoundBank, EngineLoopRunsOnIntoItsOwnStart) {
