@@ -698,36 +698,35 @@ RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {
     // The nearest segment in a square around the point is the nearest of all once it lies within
     // the square's half size: any segment not binned in the square's cells lies wholly outside
     // it. The square grows until that holds, or until it holds every cell or reaches maxDistance.
-    // Candidates are measured in the roads' own order, so ties go to the same segment as a walk
-    // over every road would pick.
-    std::vector<uint32_t> candidates;
+    // A segment binned in several cells is met more than once, and cells come in grid order, so
+    // a tie goes to the segment first in the roads' own order, as a walk over every road would
+    // pick: no list of candidates is kept (per-frame callers allocate nothing).
     for (float half = std::min(kRoadCell, maxDistance);; half *= 2.0f) {
         const int x0 = RoadCell(x - half), x1 = RoadCell(x + half), z0 = RoadCell(z - half), z1 = RoadCell(z + half);
-        candidates.clear();
+        best = {};
+        best.distance = maxDistance;
+        uint32_t bestSegment = 0;
         for (int cz = z0; cz <= z1; ++cz)
             for (int cx = x0; cx <= x1; ++cx) {
                 const size_t c = static_cast<size_t>(cz) * kRoadCells + static_cast<size_t>(cx);
-                candidates.insert(candidates.end(), segCells_.begin() + cellStart_[c], segCells_.begin() + cellStart_[c + 1]);
+                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                    const uint32_t g = segCells_[k];
+                    const Road& road = roads_[segRoad_[g]];
+                    const size_t i = segSample_[g];
+                    const Vector3& a = road.samples[i].position;
+                    const Vector3& b = road.samples[i + 1].position;
+                    if (std::fabs(a.x - x) > best.distance + 10 || std::fabs(a.z - z) > best.distance + 10) continue;
+                    float t = 0;
+                    const float d = SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t);
+                    if (d < best.distance || (d == best.distance && best.road && g < bestSegment)) {
+                        best.road = &road;
+                        best.distance = d;
+                        best.s = road.samples[i].s + t * (road.samples[i + 1].s - road.samples[i].s);
+                        best.point = Vector3::Lerp(a, b, t);
+                        bestSegment = g;
+                    }
+                }
             }
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        best = {};
-        best.distance = maxDistance;
-        for (uint32_t g : candidates) {
-            const Road& road = roads_[segRoad_[g]];
-            const size_t i = segSample_[g];
-            const Vector3& a = road.samples[i].position;
-            const Vector3& b = road.samples[i + 1].position;
-            if (std::fabs(a.x - x) > best.distance + 10 || std::fabs(a.z - z) > best.distance + 10) continue;
-            float t = 0;
-            const float d = SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t);
-            if (d < best.distance) {
-                best.road = &road;
-                best.distance = d;
-                best.s = road.samples[i].s + t * (road.samples[i + 1].s - road.samples[i].s);
-                best.point = Vector3::Lerp(a, b, t);
-            }
-        }
         const bool everyCell = x0 == 0 && z0 == 0 && x1 == kRoadCells - 1 && z1 == kRoadCells - 1;
         if ((best.road && best.distance <= half) || half >= maxDistance || everyCell) return best;
     }

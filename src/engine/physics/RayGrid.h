@@ -245,6 +245,9 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
             for (int i = ia; i <= ib; ++i)
                 cellItems_[fill[static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i)]++] = static_cast<uint32_t>(n);
     }
+    // A query finds each object at most once: with room for all of them, a ray through more
+    // objects than any before it does not grow the list in the middle of a frame.
+    found_.reserve(items_.size() + moving_.size());
 }
 
 template <class IsStatic, class Accept, class Test>
