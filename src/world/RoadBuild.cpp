@@ -147,13 +147,16 @@ MeshPtr SimpleChunk(const Road& road, const std::vector<Strip>& strips, size_t f
 }
 
 // A drivable surface: one collider ribbon for the chunk's samples [from, to].
-// The road's two ends reach a metre further, so a car standing on an end has road under it.
+// The carriageway's two ends reach a metre further, so a car standing on an end has road under
+// it. A raised strip (a sidewalk) stops where it is drawn: a street ends at the edge of the one
+// it meets, and a sidewalk reaching on would stand as an unseen kerb in that street's lane.
 void AddSurface(MeshBuilder& col, const Road& road, size_t from, size_t to, float lo, float hi, float lift) {
+    const bool pastEnds = lift <= 0;
     for (size_t i = from; i < to; ++i) {
         RoadSample a = road.samples[i];
         RoadSample b = road.samples[i + 1];
-        if (i == 0) a.position = a.position - a.direction;
-        if (i + 2 == road.samples.size()) b.position = b.position + b.direction;
+        if (pastEnds && i == 0) a.position = a.position - a.direction;
+        if (pastEnds && i + 2 == road.samples.size()) b.position = b.position + b.direction;
         const Vector3 up{0, lift, 0};
         col.Quad(a.position + Right(a) * lo + up, a.position + Right(a) * hi + up, b.position + Right(b) * lo + up,
                  b.position + Right(b) * hi + up, Color::white());
@@ -176,9 +179,11 @@ void AddSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Sl
         RoadSample a = road.samples[i];
         RoadSample b = road.samples[i + 1];
         if (!keep(a, b)) continue;
-        // Colliders reach a metre past the road's ends, as its surface does.
-        if (collider && i == 0) a.position = a.position - a.direction;
-        if (collider && i + 2 == road.samples.size()) b.position = b.position + b.direction;
+        // Colliders reach a metre past the road's ends, as its surface does; a slope down from a
+        // raised strip stops with the strip (see AddSurface).
+        const bool pastEnds = collider && s.top <= 0;
+        if (pastEnds && i == 0) a.position = a.position - a.direction;
+        if (pastEnds && i + 2 == road.samples.size()) b.position = b.position + b.direction;
         const Vector3 ea = a.position + Right(a) * s.edge + top, eb = b.position + Right(b) * s.edge + top;
         const Vector3 fa = a.position + Right(a) * foot + bottom, fb = b.position + Right(b) * foot + bottom;
         if (left)

@@ -14,7 +14,12 @@ constexpr float kReverseTime = 1.4f;
 // A way on far round (DriveStyle::turnRoundAngle) is reached by backing round first, for at most
 // this long.
 constexpr float kBackRoundTime = 2.4f;
-
+// Backing round into something (a wall behind, a kerb's corner): after this long without getting
+// under kBlockedSpeed the other half of a three-point turn pulls forward round at full lock, for
+// at most kPullRoundTime, and the same when pulling forward is blocked.
+constexpr float kBlockedTime = 1.2f;
+constexpr float kBlockedSpeed = 0.6f;  // m/s
+constexpr float kPullRoundTime = 2.4f;
 
 }  // namespace
 
@@ -32,6 +37,8 @@ void Driver::ResetRecovery() {
     stuckFor_ = 0;
     reverseLeft_ = 0;
     backRoundLeft_ = 0;
+    pullRoundLeft_ = 0;
+    turnBlocked_ = 0;
     recoveries_ = 0;
 }
 
@@ -149,17 +156,40 @@ DriveCommand Driver::Step(const CarView& car, const DriveStyle& style, float dt)
     {
         const Vector3 on = LookAhead(15.0f) - car.position;
         const float behind = std::atan2(FlatDot(on, right), FlatDot(on, fwd));
-        if (backRoundLeft_ <= 0 && std::fabs(speed) < style.turnRoundSpeed && std::fabs(behind) > style.turnRoundAngle) {
+        const bool roundEnough = std::fabs(behind) < std::min(1.4f, 0.7f * style.turnRoundAngle);
+        if (backRoundLeft_ <= 0 && pullRoundLeft_ <= 0 && std::fabs(speed) < style.turnRoundSpeed &&
+            std::fabs(behind) > style.turnRoundAngle) {
             backRoundLeft_ = kBackRoundTime;
             backRoundSide_ = behind > 0 ? 1.0f : -1.0f;
+            turnBlocked_ = 0;
         }
         if (backRoundLeft_ > 0) {
             backRoundLeft_ -= dt;
-            // Far enough round to drive on.
-            if (std::fabs(behind) < std::min(1.4f, 0.7f * style.turnRoundAngle)) backRoundLeft_ = 0;
+            if (roundEnough) backRoundLeft_ = 0;
+            turnBlocked_ = speed > -kBlockedSpeed ? turnBlocked_ + dt : 0.0f;
+            if (backRoundLeft_ > 0 && turnBlocked_ > kBlockedTime) {
+                backRoundLeft_ = 0;
+                pullRoundLeft_ = kPullRoundTime;
+                turnBlocked_ = 0;
+            }
             if (backRoundLeft_ > 0) {
                 cmd.throttle = speed < -4.0f ? 0.0f : -1.0f;
                 cmd.steer = -backRoundSide_;
+                lastSteer_ = cmd.steer;
+                stuckFor_ = 0;
+                return cmd;
+            }
+        }
+        // Forward at full lock towards the way on: the nose swings the same way as backing round
+        // swung it. Once this is blocked too, or over, backing round may start again.
+        if (pullRoundLeft_ > 0) {
+            pullRoundLeft_ -= dt;
+            if (roundEnough) pullRoundLeft_ = 0;
+            turnBlocked_ = speed < kBlockedSpeed ? turnBlocked_ + dt : 0.0f;
+            if (turnBlocked_ > kBlockedTime) pullRoundLeft_ = 0;
+            if (pullRoundLeft_ > 0) {
+                cmd.throttle = speed > 4.0f ? 0.0f : 1.0f;
+                cmd.steer = backRoundSide_;
                 lastSteer_ = cmd.steer;
                 stuckFor_ = 0;
                 return cmd;

@@ -86,6 +86,8 @@ private:
     float lastSteer_ = 0;
     float backRoundLeft_ = 0;  // backing round to face a way on behind the car
     float backRoundSide_ = 0;  // +1: the way on is to the right
+    float pullRoundLeft_ = 0;  // pulling forward round after backing round was blocked
+    float turnBlocked_ = 0;    // seconds the current half of the turn has not got moving
     int recoveries_ = 0;
 };
 

@@ -71,5 +71,29 @@ TEST(Driver, BacksOutWhenStuck) {
     EXPECT_FALSE(d.recovering());
 }
 
+TEST(Driver, PullsForwardRoundWhenBackingRoundIsBlocked) {
+    // The way on lies behind and to the right; the car stands facing +z and cannot back up.
+    Driver d;
+    d.SetPath({{0, 0, 0}, {3, 0, -40}});
+    DriveStyle style;
+    style.keepEndSpeed = true;
+    const float dt = 1.0f / 30;
+    DriveCommand c = d.Step(At({0, 0, 0}, {0, 0, 1}, 0), style, dt);
+    ASSERT_EQ(c.throttle, -1);  // backing round first
+    const float backSteer = c.steer;
+    int backing = 1;
+    while (backing < 300 && (c = d.Step(At({0, 0, 0}, {0, 0, 1}, -0.2f), style, dt)).throttle < 0) ++backing;
+    // Not for good: after a little over a second it pulls forward with the wheels the other way.
+    EXPECT_LT(backing, 60);
+    EXPECT_EQ(c.throttle, 1);
+    EXPECT_FLOAT_EQ(c.steer, -backSteer);
+    // Pulling forward while the car moves goes on; blocked again, it backs round again.
+    for (int i = 0; i < 20; ++i) c = d.Step(At({0, 0, 0.1f * i}, {0, 0, 1}, 2.0f), style, dt);
+    EXPECT_EQ(c.throttle, 1);
+    bool backedAgain = false;
+    for (int i = 0; i < 90 && !backedAgain; ++i) backedAgain = d.Step(At({0, 0, 2}, {0, 0, 1}, 0), style, dt).throttle < 0;
+    EXPECT_TRUE(backedAgain);
+}
+
 }  // namespace
 }  // namespace rc::autopilot
