@@ -150,24 +150,27 @@ MeshPtr SimpleChunk(const Road& road, const std::vector<Strip>& strips, size_t f
 // The carriageway's two ends reach a metre further, so a car standing on an end has road under
 // it. A raised strip (a sidewalk) stops where it is drawn: a street ends at the edge of the one
 // it meets, and a sidewalk reaching on would stand as an unseen kerb in that street's lane.
-void AddSurface(MeshBuilder& col, const Road& road, size_t from, size_t to, float lo, float hi, float lift) {
+void AddSurface(MeshBuilder& col, const Road& road, size_t from, size_t to, float lo, float hi, float lift,
+                const std::vector<bool>* dropped = nullptr) {
     const bool pastEnds = lift <= 0;
     for (size_t i = from; i < to; ++i) {
         RoadSample a = road.samples[i];
         RoadSample b = road.samples[i + 1];
         if (pastEnds && i == 0) a.position = a.position - a.direction;
         if (pastEnds && i + 2 == road.samples.size()) b.position = b.position + b.direction;
-        const Vector3 up{0, lift, 0};
+        const Vector3 up{0, dropped && (*dropped)[i] ? 0.0f : lift, 0};
         col.Quad(a.position + Right(a) * lo + up, a.position + Right(a) * hi + up, b.position + Right(b) * lo + up,
                  b.position + Right(b) * hi + up, Color::white());
     }
 }
 
 // A slope along a road from its edge (signed: negative left of the centre line) `width` metres
-// outwards, from `top` down to `bottom` relative to the road, over the samples `keep` accepts.
+// outwards, from `top` down to `bottom` relative to the road, over the segments `keep` accepts
+// (segment i joins samples i and i + 1).
 struct Slope {
     float edge, width, top, bottom;
     Color colour;
+    bool pastEnds = true;  // the collider reaches a metre past the road's ends, as its surface does
 };
 
 template <class Keep>
@@ -176,12 +179,10 @@ void AddSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Sl
     const float foot = s.edge + (left ? -s.width : s.width);
     const Vector3 top{0, s.top, 0}, bottom{0, s.bottom, 0};
     for (size_t i = from; i < to; ++i) {
+        if (!keep(i)) continue;
         RoadSample a = road.samples[i];
         RoadSample b = road.samples[i + 1];
-        if (!keep(a, b)) continue;
-        // Colliders reach a metre past the road's ends, as its surface does; a slope down from a
-        // raised strip stops with the strip (see AddSurface).
-        const bool pastEnds = collider && s.top <= 0;
+        const bool pastEnds = collider && s.pastEnds;
         if (pastEnds && i == 0) a.position = a.position - a.direction;
         if (pastEnds && i + 2 == road.samples.size()) b.position = b.position + b.direction;
         const Vector3 ea = a.position + Right(a) * s.edge + top, eb = b.position + Right(b) * s.edge + top;
@@ -197,9 +198,17 @@ void AddSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Sl
 // street can drive back up instead of meeting a wall as tall as its wheels.
 constexpr float kKerbSlope = 1.4f;  // metres out from the edge to where the slope meets the ground
 
-void AddKerbSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Strip& st, bool collider) {
-    const Slope s{st.lo < 0 ? st.lo : st.hi, kKerbSlope, st.lift, -(kRoadClearance + 0.05f), Shade(kSidewalk, 0.8f)};
-    AddSlope(m, road, from, to, s, collider, [](const RoadSample&, const RoadSample&) { return true; });
+// A strip dropped to the road's level (see BuildRoads) is drawn this far under it.
+constexpr float kDroppedKerbSink = 0.04f;
+
+// Where a strip is dropped to the road's level (`dropped`, see BuildRoads) its slope starts there.
+void AddKerbSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Strip& st, const std::vector<bool>& dropped,
+                  bool collider) {
+    // A slope down from a raised strip stops with the strip (see AddSurface).
+    Slope s{st.lo < 0 ? st.lo : st.hi, kKerbSlope, st.lift, -(kRoadClearance + 0.05f), Shade(kSidewalk, 0.8f), false};
+    AddSlope(m, road, from, to, s, collider, [&](size_t i) { return !dropped[i]; });
+    s.top = collider ? 0.0f : -kDroppedKerbSink;
+    AddSlope(m, road, from, to, s, collider, [&](size_t i) { return dropped[i]; });
 }
 
 // Where the ground beside a road lies below its edge (the ground is kept a little under every road,
@@ -216,7 +225,9 @@ void AddShoulders(MeshBuilder& m, const WorldMap& map, const Road& road, size_t 
             const Vector3 p = r.position + Right(r) * (s.edge + side);
             return map.TerrainHeight(p.x, p.z) < r.position.y - 0.2f;
         };
-        AddSlope(m, road, from, to, s, collider, [&](const RoadSample& a, const RoadSample& b) {
+        AddSlope(m, road, from, to, s, collider, [&](size_t i) {
+            const RoadSample& a = road.samples[i];
+            const RoadSample& b = road.samples[i + 1];
             return !(a.bridge || b.bridge || a.tunnel || b.tunnel) && (below(a) || below(b));
         });
     }
@@ -326,15 +337,38 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
     for (const Road& road : map.roads()) {
         const std::vector<Strip> strips = CrossSection(road);
         const size_t n = road.samples.size();
-        for (size_t from = 0, k = 0; from + 1 < n; from += kChunkSamples, ++k) {
+        // A raised strip is dropped to the road's level where another road's carriageway runs over
+        // it (the highway meets the town wider than its streets), as a dropped kerb at a driveway:
+        // raised, it would stand in that road's lanes.
+        std::vector<std::vector<bool>> dropped(strips.size());
+        for (size_t k = 0; k < strips.size(); ++k) {
+            if (strips[k].lift <= 0) continue;
+            dropped[k].assign(n, false);
+            for (size_t i = 0; i + 1 < n; ++i) {
+                const RoadSample& a = road.samples[i];
+                for (const float t : {0.0f, 0.5f, 1.0f})
+                    for (const float f : {0.05f, 0.5f, 0.95f}) {
+                        const Vector3 q = Vector3::Lerp(a.position, road.samples[i + 1].position, t) +
+                                          Right(a) * Mathf::Lerp(strips[k].lo, strips[k].hi, f);
+                        if (map.OnOtherCarriageway(q.x, q.z, &road)) dropped[k][i] = true;
+                    }
+            }
+        }
+        const auto isDropped = [&](size_t k, size_t i) { return !dropped[k].empty() && dropped[k][i]; };
+        for (size_t from = 0, c = 0; from + 1 < n; from += kChunkSamples, ++c) {
             const size_t to = std::min(n - 1, from + kChunkSamples);
             MeshBuilder vis, col;
-            for (const Strip& st : strips) {
-                if (!drawn) break;
+            bool anyDropped = false;
+            for (size_t k = 0; k < strips.size(); ++k) {
+                const Strip& st = strips[k];
+                for (size_t i = from; i < to; ++i) anyDropped = anyDropped || isDropped(k, i);
+                if (!drawn) continue;
                 for (size_t i = from; i < to; ++i) {
                     const RoadSample& a = road.samples[i];
                     const RoadSample& b = road.samples[i + 1];
-                    const Vector3 up{0, st.lift, 0};
+                    // A dropped strip is drawn a little under the road level, so that the road running
+                    // over it shows there instead of both flickering through each other.
+                    const Vector3 up{0, isDropped(k, i) ? -kDroppedKerbSink : st.lift, 0};
                     const bool dash = Dashed(a);
                     vis.Quad(a.position + Right(a) * st.lo + up, a.position + Right(a) * st.hi + up,
                              b.position + Right(b) * st.lo + up, b.position + Right(b) * st.hi + up,
@@ -343,6 +377,7 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
                 if (st.lift > 0) {
                     // The kerb's face, so a raised sidewalk does not float.
                     for (size_t i = from; i < to; ++i) {
+                        if (isDropped(k, i)) continue;
                         const RoadSample& a = road.samples[i];
                         const RoadSample& b = road.samples[i + 1];
                         const float edge = st.lo < 0 ? st.hi : st.lo;
@@ -353,7 +388,7 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
                         else
                             vis.Quad(eb, ea, eb + up, ea + up, Shade(kSidewalk, 0.85f), -Right(a));
                     }
-                    AddKerbSlope(vis, road, from, to, st, false);
+                    AddKerbSlope(vis, road, from, to, st, dropped[k], false);
                 }
             }
             // Streets' sidewalks end in their own kerb slopes.
@@ -362,23 +397,24 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
                 AddShoulders(col, map, road, from, to, true);
             }
             AddSurface(col, road, from, to, -road.halfWidth, road.halfWidth, 0);
-            for (const Strip& st : strips)
-                if (st.lift > 0) {
-                    AddSurface(col, road, from, to, st.lo, st.hi, st.lift);
-                    AddKerbSlope(col, road, from, to, st, true);
+            for (size_t k = 0; k < strips.size(); ++k)
+                if (strips[k].lift > 0) {
+                    AddSurface(col, road, from, to, strips[k].lo, strips[k].hi, strips[k].lift, &dropped[k]);
+                    AddKerbSlope(col, road, from, to, strips[k], dropped[k], true);
                 }
-            GameObject* chunk = MeshObject("Road " + road.name + " " + std::to_string(k), roads, vis.mesh);
+            GameObject* chunk = MeshObject("Road " + road.name + " " + std::to_string(c), roads, vis.mesh);
             // Only where they save something: a winding road has no straight runs to merge.
             auto* filter = chunk->GetComponent<MeshFilter>();
             size_t fewest = vis.mesh->triangles.size();
             for (const auto& [distance, markings] : {std::pair{kRoadLodNear, true}, std::pair{kRoadLodFar, false}}) {
-                if (!drawn) break;
+                // The simple chunks draw whole strips raised: a chunk with a dropped kerb keeps its detail.
+                if (!drawn || anyDropped) break;
                 MeshPtr simple = SimpleChunk(road, strips, from, to, markings);
                 if (simple->triangles.size() >= fewest) continue;
                 fewest = simple->triangles.size();
                 filter->lods.push_back({distance, std::move(simple)});
             }
-            GameObject* surface = GameObject::Create("Road " + road.name + " " + std::to_string(k) + " surface", chunk);
+            GameObject* surface = GameObject::Create("Road " + road.name + " " + std::to_string(c) + " surface", chunk);
             surface->setTag(kRoadTag);
             surface->AddComponent<MeshCollider>()->sharedMesh = col.mesh;
         }

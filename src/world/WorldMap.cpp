@@ -732,6 +732,27 @@ RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {
     }
 }
 
+bool WorldMap::OnOtherCarriageway(float x, float z, const Road* own) const {
+    const Vector2 p{x, z};
+    const int cx = RoadCell(x), cz = RoadCell(z);
+    // Every road is narrower than a cell, so a carriageway over the point has a segment binned in
+    // the point's cell or one beside it.
+    for (int j = std::max(cz - 1, 0); j <= std::min(cz + 1, kRoadCells - 1); ++j)
+        for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, kRoadCells - 1); ++i) {
+            const size_t c = static_cast<size_t>(j) * kRoadCells + static_cast<size_t>(i);
+            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                const uint32_t g = segCells_[k];
+                const Road& road = roads_[segRoad_[g]];
+                if (&road == own) continue;
+                const Vector3& a = road.samples[segSample_[g]].position;
+                const Vector3& b = road.samples[segSample_[g] + 1].position;
+                float t = 0;
+                if (SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t) < road.halfWidth) return true;
+            }
+        }
+    return false;
+}
+
 const Road* WorldMap::FindRoad(std::string_view name) const {
     for (const Road& r : roads_)
         if (r.name == name) return &r;

@@ -91,6 +91,8 @@ public:
     float RiverDistance(float x, float z) const;
 
     RoadHit NearestRoad(float x, float z, float maxDistance = 1e30f) const;
+    // Whether (x, z) lies on the carriageway of a road other than `own` (within its half width).
+    bool OnOtherCarriageway(float x, float z, const Road* own) const;
     const Road* FindRoad(std::string_view name) const;
     const std::vector<Pad>& pads() const { return pads_; }
     const Pad* FindPad(std::string_view name) const;

@@ -381,24 +381,30 @@ TEST_F(FreeFlight, RoadsCanBeClimbedBackOntoFromBesideThem) {
     EXPECT_EQ(walls, 0);
 }
 
-// Where two streets meet, each one's sidewalks stop at the edge of the other's carriageway: a
-// raised strip reaching on, unseen, would be a kerb in the middle of a lane for anyone turning.
-TEST_F(FreeFlight, TownCarriagewaysAreFreeOfKerbs) {
+// Where two streets meet, each one's sidewalks stop at the edge of the other's carriageway, and
+// where a wider road meets the town the sidewalks it runs over are left out: a raised strip in a
+// lane is a kerb in the way of anyone turning (and where it was not drawn, an unseen one).
+TEST_F(FreeFlight, CarriagewaysAreFreeOfSidewalks) {
     int raised = 0, probes = 0;
     for (const Road& r : WorldMap::Get().roads()) {
-        if (r.kind != RoadKind::Street) continue;
+        const bool street = r.kind == RoadKind::Street;
         for (float at = 1.0f; at < r.length() - 1.0f; at += 2.0f) {
             const RoadSample s = r.At(at);
+            if (s.tunnel) continue;
             const Vector3 right{s.direction.z, 0, -s.direction.x};
             for (float side = -r.halfWidth + 0.4f; side <= r.halfWidth - 0.4f; side += 0.5f) {
                 bool hit = false;
                 const RaycastHit h = Down(s.position + right * side + Vector3{0, 1, 0}, &hit);
                 ++probes;
-                if (hit && h.point.y - s.position.y > 0.05f) {
-                    if (++raised <= 10)
-                        ADD_FAILURE() << r.name << " at " << at << " m, " << side << " m from the middle: "
-                                      << h.point.y - s.position.y << " m up, on " << h.collider->gameObject()->name();
-                }
+                if (!hit) continue;
+                // Elsewhere roads meet on slopes, so only a street's surface counts there: its
+                // carriageway lies level with the crossings and anything of it higher is a sidewalk.
+                const std::string& on = h.collider->gameObject()->name();
+                const bool sidewalk = street ? h.point.y - s.position.y > 0.05f
+                                             : on.rfind("Road Street", 0) == 0 && h.point.y - s.position.y > 0.1f;
+                if (sidewalk && ++raised <= 10)
+                    ADD_FAILURE() << r.name << " at " << at << " m, " << side << " m from the middle: "
+                                  << h.point.y - s.position.y << " m up, on " << on;
             }
         }
     }
