@@ -346,7 +346,7 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
             dropped[k].assign(n, false);
             for (size_t i = 0; i + 1 < n; ++i) {
                 const RoadSample& a = road.samples[i];
-                for (const float t : {0.0f, 0.5f, 1.0f})
+                for (const float t : {0.0f, 1.0f})
                     for (const float f : {0.05f, 0.5f, 0.95f}) {
                         const Vector3 q = Vector3::Lerp(a.position, road.samples[i + 1].position, t) +
                                           Right(a) * Mathf::Lerp(strips[k].lo, strips[k].hi, f);

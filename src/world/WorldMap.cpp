@@ -668,6 +668,8 @@ int RoadCell(float v) {
 void WorldMap::BuildRoadIndex() {
     segRoad_.clear();
     segSample_.clear();
+    maxHalfWidth_ = 0;
+    for (const Road& r : roads_) maxHalfWidth_ = std::max(maxHalfWidth_, r.halfWidth);
     for (size_t r = 0; r < roads_.size(); ++r)
         for (size_t i = 0; i + 1 < roads_[r].samples.size(); ++i) {
             segRoad_.push_back(static_cast<uint32_t>(r));
@@ -734,11 +736,12 @@ RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {
 
 bool WorldMap::OnOtherCarriageway(float x, float z, const Road* own) const {
     const Vector2 p{x, z};
-    const int cx = RoadCell(x), cz = RoadCell(z);
-    // Every road is narrower than a cell, so a carriageway over the point has a segment binned in
-    // the point's cell or one beside it.
-    for (int j = std::max(cz - 1, 0); j <= std::min(cz + 1, kRoadCells - 1); ++j)
-        for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, kRoadCells - 1); ++i) {
+    // A carriageway over the point has a segment binned in a cell within the widest road's half
+    // width of it.
+    const int x0 = RoadCell(x - maxHalfWidth_), x1 = RoadCell(x + maxHalfWidth_);
+    const int z0 = RoadCell(z - maxHalfWidth_), z1 = RoadCell(z + maxHalfWidth_);
+    for (int j = z0; j <= z1; ++j)
+        for (int i = x0; i <= x1; ++i) {
             const size_t c = static_cast<size_t>(j) * kRoadCells + static_cast<size_t>(i);
             for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
                 const uint32_t g = segCells_[k];
@@ -746,8 +749,12 @@ bool WorldMap::OnOtherCarriageway(float x, float z, const Road* own) const {
                 if (&road == own) continue;
                 const Vector3& a = road.samples[segSample_[g]].position;
                 const Vector3& b = road.samples[segSample_[g] + 1].position;
+                const float w = road.halfWidth;
+                if (x < std::min(a.x, b.x) - w || x > std::max(a.x, b.x) + w || z < std::min(a.z, b.z) - w ||
+                    z > std::max(a.z, b.z) + w)
+                    continue;
                 float t = 0;
-                if (SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t) < road.halfWidth) return true;
+                if (SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t) < w) return true;
             }
         }
     return false;

@@ -139,6 +139,7 @@ private:
     // their samples come, and cell c lists segCells_[cellStart_[c] .. cellStart_[c + 1]).
     void BuildRoadIndex();
     std::vector<uint32_t> segRoad_, segSample_, cellStart_, segCells_;
+    float maxHalfWidth_ = 0;
     float RiverDistanceExact(Vector2 p, float best) const;
     // The parts of the relief that vary along one axis only, worked out once a column or a row
     // when the whole grid is sampled.
