@@ -3,7 +3,7 @@
 # machine goes) for a span of simulated time, while the game writes its resident memory and its
 # object, timed-call and routine counts every simulated minute. Then checks that nothing grows:
 #   resident memory within 5 % of its level after the first mission, no growth in scene objects,
-#   timed calls or routines (the last half's median no higher than the first half's, and its 90th
+#   timed calls or routines (the last half's lowest no higher than the first half's, and its 90th
 #   percentile no higher than the first half's highest: a count that comes and goes is not growth).
 #   scripts/soak.sh [SIMULATED_SECONDS]      (default 7200: two hours)
 # Writes soak/stats.csv, soak/report.md (the missions played) and prints a summary; status 1 on growth.
@@ -38,16 +38,18 @@ bad = False
 if drift > 5 or drop > 5:
     print("FAIL: resident memory moved by more than 5 %"); bad = True
 # A leak lifts the whole level of a count; what a mission has pending at the moment of a sample
-# (a timed call, a routine) comes and goes. Growth: the second half's median above the first
-# half's, or its 90th percentile above the first half's highest.
+# (its objects, a timed call, a routine) comes and goes, and which missions a half's samples
+# catch moves its median. Growth: the second half's floor (its lowest sample, between missions)
+# above the first half's, or its 90th percentile above the first half's highest.
 half = b + (len(rows) - b) // 2
 for key, name in (("objects", "scene objects"), ("timed_calls", "timed calls"), ("routines", "routines")):
     first = [int(r[key]) for r in rows[b:half]]
     second = sorted(int(r[key]) for r in rows[half:])
     p90 = second[min(len(second) - 1, int(0.9 * len(second)))]
-    print("%s: first half median %g, max %d; second half median %g, 90th percentile %d, max %d"
-          % (name, statistics.median(first), max(first), statistics.median(second), p90, max(second)))
-    if statistics.median(second) > statistics.median(first) or p90 > max(first):
+    print("%s: first half min %d, median %g, max %d; second half min %d, median %g, 90th percentile %d, max %d"
+          % (name, min(first), statistics.median(first), max(first), min(second), statistics.median(second), p90,
+             max(second)))
+    if min(second) > min(first) or p90 > max(first):
         print("FAIL: %s grew in the second half" % name); bad = True
 if not bad:
     print("soak: flat")
