@@ -269,6 +269,7 @@ WorldMap::WorldMap() {
     baseFix_ = 0;
     baseFix_ = 40.5f - BaseHeight(-1113, -1456);
     BuildRoads();
+    LevelJunctions();
     BuildRoadIndex();
     BuildHeights();
     CarveRoads();
@@ -664,6 +665,53 @@ int RoadCell(float v) {
     return c > 0.0f ? static_cast<int>(std::min(c, static_cast<float>(kRoadCells - 1))) : 0;
 }
 }  // namespace
+
+// Where a road ends on another (outside the town, whose streets lie flat), the one it meets is
+// levelled along its length across the junction, and the joining road's last stretch eased to the
+// same height. Each road's cross-section is flat, so a joining road meeting a climbing one stood
+// above it at one corner and below at the other (up to 0.6 m at the island turn), a kerb in the
+// lanes of both.
+void WorldMap::LevelJunctions() {
+    constexpr float kReach = 1.5f;   // metres beyond the other road's edge an end still joins it
+    constexpr float kMargin = 2.0f;  // level this far past the joining road's own edges
+    constexpr float kBlend = 25.0f;  // then ease back to the road's own profile over this
+    auto ease = [](float y, float level, float distance, float core) {
+        if (distance <= core) return level;
+        if (distance >= core + kBlend) return y;
+        return Mathf::Lerp(level, y, Smoothstep(0, kBlend, distance - core));
+    };
+    for (Road& joining : roads_) {
+        if (joining.kind == RoadKind::Street || joining.samples.size() < 2) continue;
+        for (const bool atStart : {true, false}) {
+            const RoadSample& end = atStart ? joining.samples.front() : joining.samples.back();
+            if (end.bridge || end.tunnel) continue;
+            const Vector2 p{end.position.x, end.position.z};
+            Road* met = nullptr;
+            float bestD = 1e30f, metS = 0, level = 0;
+            for (Road& other : roads_) {
+                if (&other == &joining || other.kind == RoadKind::Street) continue;
+                for (size_t i = 0; i + 1 < other.samples.size(); ++i) {
+                    const RoadSample& a = other.samples[i];
+                    const RoadSample& b = other.samples[i + 1];
+                    float t = 0;
+                    const float d = SegmentDistance(p, {a.position.x, a.position.z}, {b.position.x, b.position.z}, t);
+                    if (d < bestD && d < other.halfWidth + kReach && !(a.bridge || b.bridge || a.tunnel || b.tunnel)) {
+                        bestD = d;
+                        met = &other;
+                        metS = Mathf::Lerp(a.s, b.s, t);
+                        level = Mathf::Lerp(a.position.y, b.position.y, t);
+                    }
+                }
+            }
+            if (!met) continue;
+            const float core = joining.halfWidth + kMargin;
+            for (RoadSample& rs : met->samples) rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - metS), core);
+            const float endS = end.s;
+            for (RoadSample& rs : joining.samples)
+                if (!rs.bridge && !rs.tunnel) rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - endS), 0.0f);
+        }
+    }
+}
 
 void WorldMap::BuildRoadIndex() {
     segRoad_.clear();

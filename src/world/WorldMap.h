@@ -117,6 +117,7 @@ public:
 
 private:
     void BuildRoads();
+    void LevelJunctions();
     void BuildHeights();
     void CarveRoads();
     void LevelPads();

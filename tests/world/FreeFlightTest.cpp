@@ -382,9 +382,10 @@ TEST_F(FreeFlight, RoadsCanBeClimbedBackOntoFromBesideThem) {
 }
 
 // Where two streets meet, each one's sidewalks stop at the edge of the other's carriageway, and
-// where a wider road meets the town the sidewalks it runs over are left out: a raised strip in a
-// lane is a kerb in the way of anyone turning (and where it was not drawn, an unseen one).
-TEST_F(FreeFlight, CarriagewaysAreFreeOfSidewalks) {
+// where a wider road meets the town the sidewalks it runs over are dropped; where roads meet
+// outside the town they meet level. A surface standing up in a lane is a kerb in the way of
+// anyone turning (and where it was not drawn, an unseen one).
+TEST_F(FreeFlight, CarriagewaysAreFreeOfKerbs) {
     int raised = 0, probes = 0;
     for (const Road& r : WorldMap::Get().roads()) {
         const bool street = r.kind == RoadKind::Street;
@@ -397,12 +398,12 @@ TEST_F(FreeFlight, CarriagewaysAreFreeOfSidewalks) {
                 const RaycastHit h = Down(s.position + right * side + Vector3{0, 1, 0}, &hit);
                 ++probes;
                 if (!hit) continue;
-                // Elsewhere roads meet on slopes, so only a street's surface counts there: its
-                // carriageway lies level with the crossings and anything of it higher is a sidewalk.
+                // Off the streets a road's own surface may lie above its middle line on the inside
+                // of a climbing bend; another road's may not.
                 const std::string& on = h.collider->gameObject()->name();
-                const bool sidewalk = street ? h.point.y - s.position.y > 0.05f
-                                             : on.rfind("Road Street", 0) == 0 && h.point.y - s.position.y > 0.1f;
-                if (sidewalk && ++raised <= 10)
+                const bool other = on.rfind("Road ", 0) == 0 && on.rfind("Road " + r.name + " ", 0) != 0;
+                const bool kerb = street ? h.point.y - s.position.y > 0.05f : other && h.point.y - s.position.y > 0.1f;
+                if (kerb && ++raised <= 10)
                     ADD_FAILURE() << r.name << " at " << at << " m, " << side << " m from the middle: "
                                   << h.point.y - s.position.y << " m up, on " << on;
             }
