@@ -129,7 +129,14 @@ void AroundObstacles(std::vector<Vector3>& path, const Vector3& car) {
             for (const Ref<TrafficCar>& c : spawner->cars()) {
                 if (!c || c->parked()) continue;
                 const Vector3 p = c->transform()->position();
-                if (Flat(p, car) < 45.0f && Flat(p, car) > 1.0f) PassBeside(path, car, p, 2.6f);
+                if (!(Flat(p, car) < 45.0f && Flat(p, car) > 1.0f)) continue;
+                // A car coming the other way is passed where it will be when the two meet.
+                const Rigidbody* rb = c->body.get();
+                const Vector3 v = rb ? Vector3{rb->velocity().x, 0, rb->velocity().z} : Vector3{};
+                const Vector3 to = p - car;
+                const float closing = -FlatDot(v, to) / std::max(Flat(p, car), 0.1f);
+                const float meet = closing > 2.0f ? std::min(Flat(p, car) / (closing + 10.0f), 1.5f) : 0.0f;
+                PassBeside(path, car, p + v * meet, 2.6f);
             }
     // Along the first stretch of the path at bumper height.
     constexpr int kScenery = (1 << Layers::SmallScenery) | (1 << Layers::MediumScenery) | (1 << Layers::Trees);
