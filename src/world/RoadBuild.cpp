@@ -327,6 +327,22 @@ void BuildGallery(const WorldMap& map, const Road& road, size_t from, size_t to,
     MeshObject("Tunnel portals", g, portal.mesh, kLayerLarge);
 }
 
+// Per segment of a raised strip: whether it is dropped to the road's level because another road's
+// carriageway runs over it (the highway meets the town wider than its streets), as a dropped kerb
+// at a driveway. Raised, it would stand in that road's lanes.
+std::vector<bool> DroppedSegments(const WorldMap& map, const Road& road, const Strip& st) {
+    std::vector<bool> dropped(road.samples.size(), false);
+    for (size_t i = 0; i + 1 < road.samples.size(); ++i) {
+        const RoadSample& a = road.samples[i];
+        for (const float t : {0.0f, 1.0f})
+            for (const float f : {0.05f, 0.5f, 0.95f}) {
+                const Vector3 q = Vector3::Lerp(a.position, road.samples[i + 1].position, t) + Right(a) * Mathf::Lerp(st.lo, st.hi, f);
+                if (map.OnOtherCarriageway(q.x, q.z, &road)) dropped[i] = true;
+            }
+    }
+    return dropped;
+}
+
 }  // namespace
 
 void BuildRoads(const WorldMap& map, GameObject* root) {
@@ -337,23 +353,9 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
     for (const Road& road : map.roads()) {
         const std::vector<Strip> strips = CrossSection(road);
         const size_t n = road.samples.size();
-        // A raised strip is dropped to the road's level where another road's carriageway runs over
-        // it (the highway meets the town wider than its streets), as a dropped kerb at a driveway:
-        // raised, it would stand in that road's lanes.
         std::vector<std::vector<bool>> dropped(strips.size());
-        for (size_t k = 0; k < strips.size(); ++k) {
-            if (strips[k].lift <= 0) continue;
-            dropped[k].assign(n, false);
-            for (size_t i = 0; i + 1 < n; ++i) {
-                const RoadSample& a = road.samples[i];
-                for (const float t : {0.0f, 1.0f})
-                    for (const float f : {0.05f, 0.5f, 0.95f}) {
-                        const Vector3 q = Vector3::Lerp(a.position, road.samples[i + 1].position, t) +
-                                          Right(a) * Mathf::Lerp(strips[k].lo, strips[k].hi, f);
-                        if (map.OnOtherCarriageway(q.x, q.z, &road)) dropped[k][i] = true;
-                    }
-            }
-        }
+        for (size_t k = 0; k < strips.size(); ++k)
+            if (strips[k].lift > 0) dropped[k] = DroppedSegments(map, road, strips[k]);
         const auto isDropped = [&](size_t k, size_t i) { return !dropped[k].empty() && dropped[k][i]; };
         for (size_t from = 0, c = 0; from + 1 < n; from += kChunkSamples, ++c) {
             const size_t to = std::min(n - 1, from + kChunkSamples);
