@@ -202,8 +202,8 @@ constexpr float kKerbSlope = 1.4f;  // metres out from the edge to where the slo
 constexpr float kDroppedKerbSink = 0.04f;
 
 // Where a strip is dropped to the road's level (`dropped`, see BuildRoads) its slope starts there.
-void AddKerbSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Strip& st, const std::vector<bool>& dropped,
-                  bool collider) {
+void AddKerbSlope(MeshBuilder& m, const Road& road, size_t from, size_t to, const Strip& st,
+                  const std::vector<bool>& dropped, bool collider) {
     // A slope down from a raised strip stops with the strip (see AddSurface).
     Slope s{st.lo < 0 ? st.lo : st.hi, kKerbSlope, st.lift, -(kRoadClearance + 0.05f), Shade(kSidewalk, 0.8f), false};
     AddSlope(m, road, from, to, s, collider, [&](size_t i) { return !dropped[i]; });
@@ -336,7 +336,8 @@ std::vector<bool> DroppedSegments(const WorldMap& map, const Road& road, const S
         const RoadSample& a = road.samples[i];
         for (const float t : {0.0f, 1.0f})
             for (const float f : {0.05f, 0.5f, 0.95f}) {
-                const Vector3 q = Vector3::Lerp(a.position, road.samples[i + 1].position, t) + Right(a) * Mathf::Lerp(st.lo, st.hi, f);
+                const Vector3 q = Vector3::Lerp(a.position, road.samples[i + 1].position, t) +
+                                  Right(a) * Mathf::Lerp(st.lo, st.hi, f);
                 if (map.OnOtherCarriageway(q.x, q.z, &road)) dropped[i] = true;
             }
     }

@@ -507,7 +507,8 @@ void WorldMap::BuildHeights() {
     heights_.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0f);
     const RoadSample mid = tunnelRoad_ ? tunnelRoad_->At((tunnelStart_ + tunnelEnd_) * 0.5f) : RoadSample{};
     std::vector<ColumnTerms> columns(static_cast<size_t>(n));
-    for (int ix = 0; ix < n; ++ix) columns[static_cast<size_t>(ix)] = ColumnAt(-kWorldHalf + static_cast<float>(ix) * cell_);
+    for (int ix = 0; ix < n; ++ix)
+        columns[static_cast<size_t>(ix)] = ColumnAt(-kWorldHalf + static_cast<float>(ix) * cell_);
     for (int iz = 0; iz < n; ++iz) {
         const RowTerms row = RowAt(-kWorldHalf + static_cast<float>(iz) * cell_);
         for (int ix = 0; ix < n; ++ix) {
@@ -705,7 +706,8 @@ void WorldMap::LevelJunctions() {
             }
             if (!met) continue;
             const float core = joining.halfWidth + kMargin;
-            for (RoadSample& rs : met->samples) rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - metS), core);
+            for (RoadSample& rs : met->samples)
+                rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - metS), core);
             const float endS = end.s;
             for (RoadSample& rs : joining.samples)
                 if (!rs.bridge && !rs.tunnel) rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - endS), 0.0f);
@@ -738,7 +740,8 @@ void WorldMap::BuildRoadIndex() {
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     segCells_.assign(cellStart_.back(), 0);
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t g = 0; g < segRoad_.size(); ++g) forCells(g, [&](size_t c) { segCells_[fill[c]++] = static_cast<uint32_t>(g); });
+    for (size_t g = 0; g < segRoad_.size(); ++g)
+        forCells(g, [&](size_t c) { segCells_[fill[c]++] = static_cast<uint32_t>(g); });
 }
 
 RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {

@@ -404,8 +404,8 @@ TEST_F(FreeFlight, CarriagewaysAreFreeOfKerbs) {
                 const bool other = on.rfind("Road ", 0) == 0 && on.rfind("Road " + r.name + " ", 0) != 0;
                 const bool kerb = street ? h.point.y - s.position.y > 0.05f : other && h.point.y - s.position.y > 0.1f;
                 if (kerb && ++raised <= 10)
-                    ADD_FAILURE() << r.name << " at " << at << " m, " << side << " m from the middle: "
-                                  << h.point.y - s.position.y << " m up, on " << on;
+                    ADD_FAILURE() << r.name << " at " << at << " m, " << side
+                                  << " m from the middle: " << h.point.y - s.position.y << " m up, on " << on;
             }
         }
     }

@@ -35,8 +35,8 @@ TEST(WorldMap, NearestRoadIsTheNearestOfEverySegment) {
     const WorldMap& map = WorldMap::Get();
     // On roads, at crossings, in open country, in the corners and well outside the world.
     WorldRandom dice(7);
-    std::vector<Vector2> points{{200, 200}, {-1113, -1456}, {kWorldHalf, kWorldHalf}, {-kWorldHalf, 0},
-                                {5000, -4000}, {0, 0}, {-760, 400}};
+    std::vector<Vector2> points{{200, 200}, {-1113, -1456}, {kWorldHalf, kWorldHalf}, {-kWorldHalf, 0}, {5000, -4000},
+                                {0, 0},     {-760, 400}};
     const Road& pass = *map.FindRoad("MountainPass");
     for (float s = 0; s < pass.length(); s += 97.0f) {
         const RoadSample rs = pass.At(s);

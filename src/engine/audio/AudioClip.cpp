@@ -21,10 +21,16 @@ AudioClip::AudioClip(std::string name, std::vector<float> samples, int channels,
       id_(gNextClipId++) {}
 
 AudioClip::AudioClip(std::string name, int frames, int channels, int frequency, SampleMaker make)
-    : name_(std::move(name)), make_(std::move(make)), frames_(frames), channels_(channels), frequency_(frequency), id_(gNextClipId++) {}
+    : name_(std::move(name)),
+      make_(std::move(make)),
+      frames_(frames),
+      channels_(channels),
+      frequency_(frequency),
+      id_(gNextClipId++) {}
 
 std::span<const float> AudioClip::data() const {
-    if (make_) std::call_once(once_, [this] {
+    if (make_)
+        std::call_once(once_, [this] {
             data_ = make_();
             made_ = true;
         });

@@ -365,7 +365,8 @@ size_t SequenceFrames(std::span<const Note> notes, float bpm, float tail) {
     const float secondsPerBeat = 60.0f / std::max(bpm, 1.0f);
     size_t end = 0;
     for (const Note& n : notes)
-        if (n.midi >= 0) end = std::max(end, Frames(n.beat * secondsPerBeat, R) + Frames(n.beats * secondsPerBeat + tail, R));
+        if (n.midi >= 0)
+            end = std::max(end, Frames(n.beat * secondsPerBeat, R) + Frames(n.beats * secondsPerBeat + tail, R));
     return end;
 }
 
@@ -375,7 +376,8 @@ constexpr float kMenuBeats = kMenuBars * 4.0f;
 
 size_t MenuMusicFrames() {
     // The mix is as long as the silence it starts from or the looped parts, whichever is longer.
-    return std::max(Frames(kMenuBeats * 60.0f / kMenuBpm, R), Frames(kMenuBeats * (60.0f / std::max(kMenuBpm, 1.0f)), R));
+    return std::max(Frames(kMenuBeats * 60.0f / kMenuBpm, R),
+                    Frames(kMenuBeats * (60.0f / std::max(kMenuBpm, 1.0f)), R));
 }
 
 // A light tune for the menu: twelve bars in C at 112 beats a minute, about 26 s, looping.

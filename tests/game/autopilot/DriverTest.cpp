@@ -91,7 +91,8 @@ TEST(Driver, PullsForwardRoundWhenBackingRoundIsBlocked) {
     for (int i = 0; i < 20; ++i) c = d.Step(At({0, 0, 0.1f * i}, {0, 0, 1}, 2.0f), style, dt);
     EXPECT_EQ(c.throttle, 1);
     bool backedAgain = false;
-    for (int i = 0; i < 90 && !backedAgain; ++i) backedAgain = d.Step(At({0, 0, 2}, {0, 0, 1}, 0), style, dt).throttle < 0;
+    for (int i = 0; i < 90 && !backedAgain; ++i)
+        backedAgain = d.Step(At({0, 0, 2}, {0, 0, 1}, 0), style, dt).throttle < 0;
     EXPECT_TRUE(backedAgain);
 }
 
