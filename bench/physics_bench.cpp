@@ -44,6 +44,26 @@ namespace {
 
 using namespace rc;
 
+// A 1.2 t box on four wheel rays: rear-wheel drive with `torque`, front wheels at `steer` degrees.
+GameObject* AddCar(const Vector3& at, float torque, float steer) {
+    GameObject* car = GameObject::Create("Car");
+    car->transform().setPosition(at);
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->mass = 1200;
+    rb->angularDrag = 0.5f;
+    car->AddComponent<BoxCollider>()->size = {1.8f, 0.5f, 4.0f};
+    const Vector3 mounts[4] = {{-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f}, {0.8f, -0.1f, -1.3f}};
+    for (int k = 0; k < 4; ++k) {
+        GameObject* w = GameObject::Create("Wheel", car);
+        w->transform().setLocalPosition(mounts[k]);
+        auto* wc = w->AddComponent<WheelCollider>();
+        wc->radius = 0.35f;
+        if (k >= 2) wc->motorTorque = torque;
+        else wc->steerAngle = steer;
+    }
+    return car;
+}
+
 struct Scene {
     Runtime rt;
     PhysicsWorld world{&rt};
@@ -77,22 +97,9 @@ struct Scene {
         }
         // Cars on a grid, each driving its own circle.
         for (int i = 0; i < cars; ++i) {
-            GameObject* car = GameObject::Create("Car");
-            car->transform().setPosition({static_cast<float>(i % 10) * 12 - 60, 11.2f, static_cast<float>(i / 10) * 12 - 30});
-            auto* rb = car->AddComponent<Rigidbody>();
-            rb->mass = 1200;
-            rb->angularDrag = 0.5f;
-            car->AddComponent<BoxCollider>()->size = {1.8f, 0.5f, 4.0f};
-            const Vector3 mounts[4] = {{-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f}, {0.8f, -0.1f, -1.3f}};
-            for (int k = 0; k < 4; ++k) {
-                GameObject* w = GameObject::Create("Wheel", car);
-                w->transform().setLocalPosition(mounts[k]);
-                auto* wc = w->AddComponent<WheelCollider>();
-                wc->radius = 0.35f;
-                if (k >= 2) wc->motorTorque = 250;
-                else wc->steerAngle = static_cast<float>(i % 7) * 3 - 9;
-                wheels.push_back(wc);
-            }
+            GameObject* car = AddCar({static_cast<float>(i % 10) * 12 - 60, 11.2f, static_cast<float>(i / 10) * 12 - 30}, 250,
+                                     static_cast<float>(i % 7) * 3 - 9);
+            car->GetComponentsInChildren<WheelCollider>(wheels);
         }
         // Settle, get going, and let every buffer reach its working size.
         for (int i = 0; i < 200; ++i) rt.Frame(Time::fixedDeltaTime);
@@ -159,22 +166,10 @@ struct RoadScene {
                 }
             }
         for (int i = 0; i < cars; ++i) {
-            GameObject* car = GameObject::Create("Car");
-            car->transform().setPosition({static_cast<float>(i % 8) * 100 - 420, 1.8f, static_cast<float>(i / 8 % 8) * 60 - 240 - 3.5f});
+            GameObject* car =
+                AddCar({static_cast<float>(i % 8) * 100 - 420, 1.8f, static_cast<float>(i / 8 % 8) * 60 - 240 - 3.5f}, 300, 0);
             car->transform().setEulerAngles({0, 90, 0});
-            auto* rb = car->AddComponent<Rigidbody>();
-            rb->mass = 1200;
-            rb->drag = 3;  // a crawl, so that in a long run no car leaves its road
-            rb->angularDrag = 0.5f;
-            car->AddComponent<BoxCollider>()->size = {1.8f, 0.5f, 4.0f};
-            const Vector3 mounts[4] = {{-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f}, {0.8f, -0.1f, -1.3f}};
-            for (int k = 0; k < 4; ++k) {
-                GameObject* w = GameObject::Create("Wheel", car);
-                w->transform().setLocalPosition(mounts[k]);
-                auto* wc = w->AddComponent<WheelCollider>();
-                wc->radius = 0.35f;
-                if (k >= 2) wc->motorTorque = 300;
-            }
+            car->GetComponent<Rigidbody>()->drag = 3;  // a crawl, so that in a long run no car leaves its road
         }
         for (int i = 0; i < 200; ++i) rt.Frame(Time::fixedDeltaTime);
     }

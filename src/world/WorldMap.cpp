@@ -269,8 +269,8 @@ WorldMap::WorldMap() {
     baseFix_ = 0;
     baseFix_ = 40.5f - BaseHeight(-1113, -1456);
     BuildRoads();
-    LevelJunctions();
     BuildRoadIndex();
+    LevelJunctions();
     BuildHeights();
     CarveRoads();
     LevelPads();
@@ -667,52 +667,17 @@ int RoadCell(float v) {
 }
 }  // namespace
 
-// Where a road ends on another (outside the town, whose streets lie flat), the one it meets is
-// levelled along its length across the junction, and the joining road's last stretch eased to the
-// same height. Each road's cross-section is flat, so a joining road meeting a climbing one stood
-// above it at one corner and below at the other (up to 0.6 m at the island turn), a kerb in the
-// lanes of both.
-void WorldMap::LevelJunctions() {
-    constexpr float kReach = 1.5f;   // metres beyond the other road's edge an end still joins it
-    constexpr float kMargin = 2.0f;  // level this far past the joining road's own edges
-    constexpr float kBlend = 25.0f;  // then ease back to the road's own profile over this
-    auto ease = [](float y, float level, float distance, float core) {
-        if (distance <= core) return level;
-        if (distance >= core + kBlend) return y;
-        return Mathf::Lerp(level, y, Smoothstep(0, kBlend, distance - core));
-    };
-    for (Road& joining : roads_) {
-        if (joining.kind == RoadKind::Street || joining.samples.size() < 2) continue;
-        for (const bool atStart : {true, false}) {
-            const RoadSample& end = atStart ? joining.samples.front() : joining.samples.back();
-            if (end.bridge || end.tunnel) continue;
-            const Vector2 p{end.position.x, end.position.z};
-            Road* met = nullptr;
-            float bestD = 1e30f, metS = 0, level = 0;
-            for (Road& other : roads_) {
-                if (&other == &joining || other.kind == RoadKind::Street) continue;
-                for (size_t i = 0; i + 1 < other.samples.size(); ++i) {
-                    const RoadSample& a = other.samples[i];
-                    const RoadSample& b = other.samples[i + 1];
-                    float t = 0;
-                    const float d = SegmentDistance(p, {a.position.x, a.position.z}, {b.position.x, b.position.z}, t);
-                    if (d < bestD && d < other.halfWidth + kReach && !(a.bridge || b.bridge || a.tunnel || b.tunnel)) {
-                        bestD = d;
-                        met = &other;
-                        metS = Mathf::Lerp(a.s, b.s, t);
-                        level = Mathf::Lerp(a.position.y, b.position.y, t);
-                    }
-                }
+template <class Visit>
+void WorldMap::VisitSegmentsNear(float x, float z, float reach, Visit&& visit) const {
+    const int x0 = RoadCell(x - reach), x1 = RoadCell(x + reach), z0 = RoadCell(z - reach), z1 = RoadCell(z + reach);
+    for (int cz = z0; cz <= z1; ++cz)
+        for (int cx = x0; cx <= x1; ++cx) {
+            const size_t c = static_cast<size_t>(cz) * kRoadCells + static_cast<size_t>(cx);
+            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                const uint32_t g = segCells_[k];
+                if (visit(g, roads_[segRoad_[g]], static_cast<size_t>(segSample_[g]))) return;
             }
-            if (!met) continue;
-            const float core = joining.halfWidth + kMargin;
-            for (RoadSample& rs : met->samples)
-                rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - metS), core);
-            const float endS = end.s;
-            for (RoadSample& rs : joining.samples)
-                if (!rs.bridge && !rs.tunnel) rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - endS), 0.0f);
         }
-    }
 }
 
 void WorldMap::BuildRoadIndex() {
@@ -744,6 +709,57 @@ void WorldMap::BuildRoadIndex() {
         forCells(g, [&](size_t c) { segCells_[fill[c]++] = static_cast<uint32_t>(g); });
 }
 
+// Where a road ends on another (outside the town, whose streets lie flat), the one it meets is
+// levelled along its length across the junction, and the joining road's last stretch eased to the
+// same height. Each road's cross-section is flat, so a joining road meeting a climbing one stood
+// above it at one corner and below at the other (up to 0.6 m at the island turn), a kerb in the
+// lanes of both.
+void WorldMap::LevelJunctions() {
+    constexpr float kReach = 1.5f;   // metres beyond the other road's edge an end still joins it
+    constexpr float kMargin = 2.0f;  // level this far past the joining road's own edges
+    constexpr float kBlend = 25.0f;  // then ease back to the road's own profile over this
+    auto ease = [](float y, float level, float distance, float core) {
+        if (distance <= core) return level;
+        if (distance >= core + kBlend) return y;
+        return Mathf::Lerp(level, y, Smoothstep(0, kBlend, distance - core));
+    };
+    for (Road& joining : roads_) {
+        if (joining.kind == RoadKind::Street || joining.samples.size() < 2) continue;
+        for (const bool atStart : {true, false}) {
+            const RoadSample& end = atStart ? joining.samples.front() : joining.samples.back();
+            if (end.bridge || end.tunnel) continue;
+            const Vector2 p{end.position.x, end.position.z};
+            Road* met = nullptr;
+            float bestD = 1e30f, metS = 0, level = 0;
+            uint32_t bestSegment = 0;
+            // The nearest segment of another road reaching the end, the first in the roads' order on a tie.
+            VisitSegmentsNear(p.x, p.y, maxHalfWidth_ + kReach, [&](uint32_t g, const Road& other, size_t i) {
+                if (&other == &joining || other.kind == RoadKind::Street) return false;
+                const RoadSample& a = other.samples[i];
+                const RoadSample& b = other.samples[i + 1];
+                if (a.bridge || b.bridge || a.tunnel || b.tunnel) return false;
+                float t = 0;
+                const float d = SegmentDistance(p, {a.position.x, a.position.z}, {b.position.x, b.position.z}, t);
+                if (d < other.halfWidth + kReach && (d < bestD || (d == bestD && g < bestSegment))) {
+                    bestD = d;
+                    bestSegment = g;
+                    met = &roads_[segRoad_[g]];
+                    metS = Mathf::Lerp(a.s, b.s, t);
+                    level = Mathf::Lerp(a.position.y, b.position.y, t);
+                }
+                return false;
+            });
+            if (!met) continue;
+            const float core = joining.halfWidth + kMargin;
+            for (RoadSample& rs : met->samples)
+                rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - metS), core);
+            const float endS = end.s;
+            for (RoadSample& rs : joining.samples)
+                if (!rs.bridge && !rs.tunnel) rs.position.y = ease(rs.position.y, level, std::fabs(rs.s - endS), 0.0f);
+        }
+    }
+}
+
 RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {
     RoadHit best;
     best.distance = maxDistance;
@@ -755,60 +771,47 @@ RoadHit WorldMap::NearestRoad(float x, float z, float maxDistance) const {
     // a tie goes to the segment first in the roads' own order, as a walk over every road would
     // pick: no list of candidates is kept (per-frame callers allocate nothing).
     for (float half = std::min(kRoadCell, maxDistance);; half *= 2.0f) {
-        const int x0 = RoadCell(x - half), x1 = RoadCell(x + half), z0 = RoadCell(z - half), z1 = RoadCell(z + half);
         best = {};
         best.distance = maxDistance;
         uint32_t bestSegment = 0;
-        for (int cz = z0; cz <= z1; ++cz)
-            for (int cx = x0; cx <= x1; ++cx) {
-                const size_t c = static_cast<size_t>(cz) * kRoadCells + static_cast<size_t>(cx);
-                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
-                    const uint32_t g = segCells_[k];
-                    const Road& road = roads_[segRoad_[g]];
-                    const size_t i = segSample_[g];
-                    const Vector3& a = road.samples[i].position;
-                    const Vector3& b = road.samples[i + 1].position;
-                    if (std::fabs(a.x - x) > best.distance + 10 || std::fabs(a.z - z) > best.distance + 10) continue;
-                    float t = 0;
-                    const float d = SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t);
-                    if (d < best.distance || (d == best.distance && best.road && g < bestSegment)) {
-                        best.road = &road;
-                        best.distance = d;
-                        best.s = road.samples[i].s + t * (road.samples[i + 1].s - road.samples[i].s);
-                        best.point = Vector3::Lerp(a, b, t);
-                        bestSegment = g;
-                    }
-                }
+        VisitSegmentsNear(x, z, half, [&](uint32_t g, const Road& road, size_t i) {
+            const Vector3& a = road.samples[i].position;
+            const Vector3& b = road.samples[i + 1].position;
+            if (std::fabs(a.x - x) > best.distance + 10 || std::fabs(a.z - z) > best.distance + 10) return false;
+            float t = 0;
+            const float d = SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t);
+            if (d < best.distance || (d == best.distance && best.road && g < bestSegment)) {
+                best.road = &road;
+                best.distance = d;
+                best.s = road.samples[i].s + t * (road.samples[i + 1].s - road.samples[i].s);
+                best.point = Vector3::Lerp(a, b, t);
+                bestSegment = g;
             }
-        const bool everyCell = x0 == 0 && z0 == 0 && x1 == kRoadCells - 1 && z1 == kRoadCells - 1;
+            return false;
+        });
+        const bool everyCell = RoadCell(x - half) == 0 && RoadCell(z - half) == 0 &&
+                               RoadCell(x + half) == kRoadCells - 1 && RoadCell(z + half) == kRoadCells - 1;
         if ((best.road && best.distance <= half) || half >= maxDistance || everyCell) return best;
     }
 }
 
 bool WorldMap::OnOtherCarriageway(float x, float z, const Road* own) const {
     const Vector2 p{x, z};
-    // A carriageway over the point has a segment binned in a cell within the widest road's half
-    // width of it.
-    const int x0 = RoadCell(x - maxHalfWidth_), x1 = RoadCell(x + maxHalfWidth_);
-    const int z0 = RoadCell(z - maxHalfWidth_), z1 = RoadCell(z + maxHalfWidth_);
-    for (int j = z0; j <= z1; ++j)
-        for (int i = x0; i <= x1; ++i) {
-            const size_t c = static_cast<size_t>(j) * kRoadCells + static_cast<size_t>(i);
-            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
-                const uint32_t g = segCells_[k];
-                const Road& road = roads_[segRoad_[g]];
-                if (&road == own) continue;
-                const Vector3& a = road.samples[segSample_[g]].position;
-                const Vector3& b = road.samples[segSample_[g] + 1].position;
-                const float w = road.halfWidth;
-                if (x < std::min(a.x, b.x) - w || x > std::max(a.x, b.x) + w || z < std::min(a.z, b.z) - w ||
-                    z > std::max(a.z, b.z) + w)
-                    continue;
-                float t = 0;
-                if (SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t) < w) return true;
-            }
-        }
-    return false;
+    bool on = false;
+    // A carriageway over the point has a segment binned within the widest road's half width of it.
+    VisitSegmentsNear(x, z, maxHalfWidth_, [&](uint32_t, const Road& road, size_t i) {
+        if (&road == own) return false;
+        const Vector3& a = road.samples[i].position;
+        const Vector3& b = road.samples[i + 1].position;
+        const float w = road.halfWidth;
+        if (x < std::min(a.x, b.x) - w || x > std::max(a.x, b.x) + w || z < std::min(a.z, b.z) - w ||
+            z > std::max(a.z, b.z) + w)
+            return false;
+        float t = 0;
+        on = SegmentDistance(p, {a.x, a.z}, {b.x, b.z}, t) < w;
+        return on;
+    });
+    return on;
 }
 
 const Road* WorldMap::FindRoad(std::string_view name) const {

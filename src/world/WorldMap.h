@@ -139,6 +139,10 @@ private:
     // joins samples segSample_[g] and + 1 of road segRoad_[g], numbered in the order the roads and
     // their samples come, and cell c lists segCells_[cellStart_[c] .. cellStart_[c + 1]).
     void BuildRoadIndex();
+    // Calls visit(g, road, i) for each segment binned in a cell within `reach` of (x, z), cell by
+    // cell in grid order (a segment in several cells comes more than once), until visit returns true.
+    template <class Visit>
+    void VisitSegmentsNear(float x, float z, float reach, Visit&& visit) const;
     std::vector<uint32_t> segRoad_, segSample_, cellStart_, segCells_;
     float maxHalfWidth_ = 0;
     float RiverDistanceExact(Vector2 p, float best) const;
