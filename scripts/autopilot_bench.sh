@@ -2,8 +2,11 @@
 # How fast the headless game runs, in simulated seconds per wall second on one core: a race
 # (mission 7: the player, three computer racers and the traffic) and the whole twenty-mission
 # autopilot run from a fresh data directory. Prints both with the targets (330x and 100x) and the
-# whole run's report table; beside each, the missions alone (the autopilot's own wall clock, from
-# the first mission's start: no start-up, no shutdown).
+# whole run's report table. Two figures each:
+#   - whole process: every second the game simulated (its own clock at the end, the drive to each
+#     marker included) over the process's wall time, start-up and shutdown included;
+#   - missions alone: the missions' time over the wall time of the same span, from each
+#     mission's go button to its result (no start-up, no drive to the marker).
 #   scripts/autopilot_bench.sh [RUNS]     (default 3 runs of the race; the best counts)
 # It runs on one core, by default the last one (core 0 also takes the machine's interrupts);
 # BENCH_CPU=N picks another.
@@ -16,13 +19,13 @@ out=build/autopilot-bench
 rm -rf "$out" && mkdir -p "$out"
 game=build/src/app/ridgecrawl
 cpu="${BENCH_CPU:-$(( $(nproc) - 1 ))}"
-# Simulated seconds per wall second from a report: the game's own clock against the wall clock
-# of the whole process, start-up included.
+# Simulated seconds per wall second of the whole process: the game's clock at the end of the run
+# against the process's wall clock.
 ratio() { # report.json wall_seconds
-  awk -v wall="$2" '/"simulated_seconds"/ { gsub(/[^0-9.]/, "", $2); sim = $2 } END { printf "%.0f", sim / wall }' "$1"
+  awk -v wall="$2" '/"clock_seconds"/ { gsub(/[^0-9.]/, "", $2); sim = $2 } END { printf "%.0f", sim / wall }' "$1"
 }
-# The same from the report alone: its simulated time over its own wall time (the last of each
-# key in the file is the whole run's).
+# The missions alone: their simulated time over their wall time, the same span of both clocks (the
+# last of each key in the file is the whole run's).
 alone() { # report.json
   awk '/"simulated_seconds"/ { gsub(/[^0-9.]/, "", $2); sim = $2 } /"wall_seconds"/ { gsub(/[^0-9.]/, "", $2); wall = $2 }
        END { printf "%.0f", sim / wall }' "$1"

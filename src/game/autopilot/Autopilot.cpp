@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
 #include "game/core/Config.h"
@@ -79,7 +80,6 @@ bool RunCommand(std::string_view name, int arg) {
 
 Autopilot::Autopilot(Options options, RoadNetwork roads, ScriptHandler* handler)
     : options_(std::move(options)), roads_(std::move(roads)), handler_(handler) {
-    wallStart_ = std::chrono::steady_clock::now();
 }
 
 bool Autopilot::CarView(autopilot::CarView& out) const {
@@ -203,7 +203,12 @@ void Autopilot::Drive(const Aim& aim, InputSink& sink, float dt) {
 
 void Autopilot::BeginAttempt(double now) {
     ++attempts_;
-    if (attempts_ == 1) missionStart_ = now;
+    // A mission's clocks, game and wall alike, start at its go button: the drive to its marker and
+    // the loading dialog are not part of it.
+    if (attempts_ == 1) {
+        missionStart_ = now;
+        wallStart_ = std::chrono::steady_clock::now();
+    }
     attemptStart_ = now;
     phase_ = Phase::Playing;
     tactic_ = MakeTactic(Config::currentMISSION ? Config::currentMISSION->Type : 0);
@@ -217,7 +222,6 @@ void Autopilot::StartNext() {
     attempts_ = 0;
     phase_ = Phase::Arrive;
     tactic_.reset();
-    wallStart_ = std::chrono::steady_clock::now();
 }
 
 void Autopilot::Finish(const std::string& result, double now) {
@@ -432,7 +436,9 @@ nlohmann::json Autopilot::ReportJson() const {
         sim += r.simulatedSeconds;
         wall += r.wallSeconds;
     }
-    return {{"missions", j}, {"won", won}, {"stars", stars}, {"simulated_seconds", sim}, {"wall_seconds", wall}};
+    // The game's clock covers the whole run, the drives between missions included.
+    return {{"missions", j},          {"won", won},           {"stars", stars},
+            {"simulated_seconds", sim}, {"wall_seconds", wall}, {"clock_seconds", Time::timeD}};
 }
 
 std::string Autopilot::ReportMarkdown() const {
