@@ -204,9 +204,12 @@ void PhysicsWorld::Impl::Add(Collider& c) {
         spareColliders.pop_back();
     }
     ce->collider = &c;
+    ce->slot = colliders.size();
     c.world_ = &owner;
     c.entry_ = ce.get();
+    watches.emplace_back();
     colliders.push_back(std::move(ce));
+    Rewatch(*colliders.back());
     structureDirty = true;
 }
 
@@ -223,9 +226,11 @@ void PhysicsWorld::Impl::Remove(Collider& c, bool deliverExits) {
     Unplace(*ce);
     c.world_ = nullptr;
     c.entry_ = nullptr;
-    const auto at = std::find_if(colliders.begin(), colliders.end(), [&](const auto& p) { return p.get() == ce; });
-    std::unique_ptr<ColliderEntry> spare = std::move(*at);
-    colliders.erase(at);
+    const size_t slot = ce->slot;
+    std::unique_ptr<ColliderEntry> spare = std::move(colliders[slot]);
+    colliders.erase(colliders.begin() + static_cast<ptrdiff_t>(slot));
+    watches.erase(watches.begin() + static_cast<ptrdiff_t>(slot));
+    for (size_t k = slot; k < colliders.size(); ++k) colliders[k]->slot = k;
     *spare = ColliderEntry();
     spareColliders.push_back(std::move(spare));
 }
@@ -253,6 +258,7 @@ void PhysicsWorld::Impl::Remove(Rigidbody& rb) {
         if (ce->attached == be) {
             Unplace(*ce);
             ce->attached = nullptr;
+            Rewatch(*ce);
         }
     for (WheelCollider* w : be->wheels) w->grounded_ = false;
     if (be->inWorld) world->removeRigidBody(be->body.get());
@@ -337,7 +343,7 @@ void PhysicsWorld::Impl::Place(ColliderEntry& ce) {
     ce.placed = true;
     ce.layer = Mathf::Clamp(ce.collider->gameObject()->layer(), 0, 31);
     ce.params = Snapshot(*ce.collider);
-    ce.poseVersion = ~0ull;
+    watches[ce.slot].poseVersion = ~0ull;
     BuildShape(ce);
     ce.trigger = ce.placedTrigger;
     ce.owner = ce.attached;
@@ -346,10 +352,29 @@ void PhysicsWorld::Impl::Place(ColliderEntry& ce) {
     if (ce.attached && !ce.placedTrigger) {
         ce.attached->members.push_back(&ce);
         ce.attached->dirty = true;
-        return;
+    } else {
+        if (ce.attached) ce.attached->triggers.push_back(&ce);
+        AddStandalone(ce);
     }
-    if (ce.attached) ce.attached->triggers.push_back(&ce);
-    AddStandalone(ce);
+    Rewatch(ce);
+}
+
+void PhysicsWorld::Impl::Rewatch(ColliderEntry& ce) {
+    ColliderWatch& w = watches[ce.slot];
+    const ShapeParams& p = ce.params;
+    w.collider = ce.collider;
+    w.object = ce.collider->gameObject();
+    w.kind = p.kind;
+    w.size = p.size;
+    w.revision = p.revision;
+    w.resolution = p.resolution;
+    if (p.kind == Collider::Kind::Mesh || p.kind == Collider::Kind::Terrain) w.samples = {p.data, p.dataSize};
+    else w.center = p.center;
+    w.trigger = ce.placedTrigger;
+    w.layer = static_cast<uint8_t>(ce.layer);
+    w.standalone = ce.object != nullptr;
+    w.follower = ce.attached != nullptr;
+    w.restEqual = RestEqual(ce);
 }
 
 void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
@@ -359,6 +384,7 @@ void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
         world->removeCollisionObject(ce.object.get());
         ce.object.reset();
         rayGrid.Invalidate();
+        watches[ce.slot].standalone = false;
     }
     if (BodyEntry* be = ce.attached) {
         auto drop = [&](std::vector<ColliderEntry*>& v) { v.erase(std::remove(v.begin(), v.end(), &ce), v.end()); };
@@ -502,7 +528,7 @@ void PhysicsWorld::Impl::AddStandalone(ColliderEntry& ce) {
     SetStandalonePose(ce);
     world->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     rayGrid.Invalidate();
-    ce.poseVersion = ChainVersion(ce.collider->transform());
+    watches[ce.slot].poseVersion = ChainVersion(ce.collider->transform());
 }
 
 void PhysicsWorld::Impl::UpdateBodyLayerBits(BodyEntry& be) {
@@ -760,30 +786,41 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
     }
     Resolve();
 
-    // Edits since the last step: shapes, trigger flags, layers, children moved inside a body.
-    for (auto& cp : colliders) {
-        ColliderEntry& ce = *cp;
-        if (ce.collider->isTrigger != ce.placedTrigger) {
+    // Edits since the last step: shapes, trigger flags, layers, children moved inside a body. The
+    // entries themselves are read only for what changed.
+    if (Transform::scaleEpoch() != watchedScaleEpoch) {
+        // Scales change almost never: a walk up the tree per collider and step is not worth it.
+        // (The epoch also moves with every parent link, after which a pose is set again.)
+        watchedScaleEpoch = Transform::scaleEpoch();
+        for (ColliderWatch& w : watches) w.scaleCurrent = false;
+    }
+    for (size_t i = 0; i < watches.size(); ++i) {
+        ColliderWatch& w = watches[i];
+        const Collider& c = *w.collider;
+        if (c.isTrigger != w.trigger) {
             structureDirty = true;
             continue;
         }
-        // Scales change almost never: a walk up the tree per collider and step is not worth it.
-        // (The epoch also moves with every parent link, after which a pose is set again.)
-        const bool scaled = ce.scaleEpoch != Transform::scaleEpoch();
+        const bool scaled = !w.scaleCurrent;
         if (scaled) {
-            ce.scale = ce.collider->transform()->lossyScale();
-            ce.scaleEpoch = Transform::scaleEpoch();
+            ColliderEntry& ce = *colliders[i];
+            ce.scale = c.transform()->lossyScale();
+            w.scaleCurrent = true;
+            w.restEqual = RestEqual(ce);
         }
-        const ShapeParams p = Snapshot(*ce.collider, &ce.scale);
-        const int layer = Mathf::Clamp(ce.collider->gameObject()->layer(), 0, 31);
-        if (!(p == ce.params)) {
+        const GameObject& go = *w.object;
+        const int layer = Mathf::Clamp(go.layer(), 0, 31);
+        if (!w.restEqual || !ShapeFieldsEqual(c, w)) {
             // Re-placing builds the new shape and drops the library's cached pair state.
+            ColliderEntry& ce = *colliders[i];
             Unplace(ce);
             Place(ce);
             continue;
         }
-        if (layer != ce.layer) {
+        if (layer != w.layer) {
+            ColliderEntry& ce = *colliders[i];
             ce.layer = layer;
+            w.layer = static_cast<uint8_t>(layer);
             ce.layerBits = 1u << layer;
             if (ce.object) RefilterObject(ce.object.get());
             else if (ce.attached && !ce.placedTrigger) {
@@ -791,15 +828,17 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
                 if (ce.attached->inWorld) RefilterObject(ce.attached->body.get());
             }
         }
-        if (ce.object) {
-            if (ce.attached) {
+        if (w.standalone) {
+            const uint64_t v = ChainVersion(&go.transform());
+            if (w.follower) {
                 // Followers ride on the body's transform; a parked body's stay where they are.
-                if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion || scaled) {
-                    ce.poseVersion = v;
-                    SetStandalonePose(ce);
+                if (v != w.poseVersion || scaled) {
+                    w.poseVersion = v;
+                    SetStandalonePose(*colliders[i]);
                 }
-            } else if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion) {
-                ce.poseVersion = v;
+            } else if (v != w.poseVersion) {
+                ColliderEntry& ce = *colliders[i];
+                w.poseVersion = v;
                 SetStandalonePose(ce);
                 world->updateSingleAabb(ce.object.get());
                 rayGrid.Invalidate();
