@@ -128,6 +128,34 @@ public:
     }
 };
 
+// The library's world with a bounds pass that skips the static colliders. Its own pass visits
+// every object each step to update the active ones; static colliders are filed asleep, and
+// nothing wakes them (the library wakes only dynamic bodies, and ours are never told to), so in a
+// town of hundreds of them it touched every one to update a few dozen bodies and followers. The
+// owner lists the objects that can be active; they are updated in the library's own order, that of
+// its object array, since that order decides in which order new pairs are found.
+class SteppingWorld final : public btDiscreteDynamicsWorld {
+public:
+    SteppingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                  btCollisionConfiguration* config, std::vector<btCollisionObject*>& movers)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), movers_(movers) {}
+
+    void updateAabbs() override {
+        if (m_forceUpdateAllAabbs) {
+            btDiscreteDynamicsWorld::updateAabbs();
+            return;
+        }
+        std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : movers_)
+            if (o->isActive()) updateSingleAabb(o);
+    }
+
+private:
+    std::vector<btCollisionObject*>& movers_;
+};
+
 // The collider a contact or hit belongs to: a compound body reports its child index.
 ColliderEntry* PartOf(ObjectEntry* e, int index) {
     if (!e) return nullptr;
@@ -170,7 +198,7 @@ bool LayersCollide(uint32_t a, uint32_t b) {
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     dispatcher = std::make_unique<LayerDispatcher>(&config);
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
+    world = std::make_unique<SteppingWorld>(dispatcher.get(), &broadphase, &solver, &config, movers);
     filter = std::make_unique<PairFilter>();
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
     // Static objects are moved by us, with an explicit bounds update.
@@ -182,6 +210,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     contactBuffer.reserve(4096);
     scratch.reserve(16);
     rayObjects.reserve(256);
+    movers.reserve(64);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -1036,6 +1065,13 @@ void PhysicsWorld::Impl::Step(float fixedDt) {
     dt = fixedDt;
     PrepareStep(true);
     UpdateWheels();
+    // What may be active: every body and the followers riding on them (the rest is static).
+    movers.clear();
+    for (auto& be : bodies) {
+        if (be->inWorld) movers.push_back(be->body.get());
+        for (ColliderEntry* ce : be->triggers)
+            if (ce->object) movers.push_back(ce->object.get());
+    }
     world->stepSimulation(fixedDt, 0, fixedDt);
     rayGrid.TreeChanged();
     ++steps;
