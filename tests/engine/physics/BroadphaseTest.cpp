@@ -22,6 +22,12 @@ struct Twin {
     FixedGridBroadphase ours;
     std::vector<btBroadphaseProxy*> a, b;  // the same objects in each
 
+    // The broadphases leave their proxies to whoever made them.
+    ~Twin() {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i]) Destroy(static_cast<int>(i));
+    }
+
     int Create(const btVector3& lo, const btVector3& hi) {
         a.push_back(library.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1, -1, &dispatcher));
         b.push_back(ours.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1, -1, &dispatcher));
