@@ -128,6 +128,34 @@ public:
     }
 };
 
+// The library's world with a bounds pass that skips the static colliders. Its own pass visits
+// every object each step to update the active ones; static colliders are filed asleep, and
+// nothing wakes them (the library wakes only dynamic bodies, and ours are never told to), so in a
+// town of hundreds of them it touched every one to update a few dozen bodies and followers. The
+// owner lists the objects that can be active; they are updated in the library's own order, that of
+// its object array, since that order decides in which order new pairs are found.
+class SteppingWorld final : public btDiscreteDynamicsWorld {
+public:
+    SteppingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                  btCollisionConfiguration* config, std::vector<btCollisionObject*>& movers)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), movers_(movers) {}
+
+    void updateAabbs() override {
+        if (m_forceUpdateAllAabbs) {
+            btDiscreteDynamicsWorld::updateAabbs();
+            return;
+        }
+        std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : movers_)
+            if (o->isActive()) updateSingleAabb(o);
+    }
+
+private:
+    std::vector<btCollisionObject*>& movers_;
+};
+
 // The collider a contact or hit belongs to: a compound body reports its child index.
 ColliderEntry* PartOf(ObjectEntry* e, int index) {
     if (!e) return nullptr;
@@ -170,7 +198,7 @@ bool LayersCollide(uint32_t a, uint32_t b) {
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     dispatcher = std::make_unique<LayerDispatcher>(&config);
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
+    world = std::make_unique<SteppingWorld>(dispatcher.get(), &broadphase, &solver, &config, movers);
     filter = std::make_unique<PairFilter>();
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
     // Static objects are moved by us, with an explicit bounds update.
@@ -182,6 +210,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     contactBuffer.reserve(4096);
     scratch.reserve(16);
     rayObjects.reserve(256);
+    movers.reserve(64);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -204,9 +233,12 @@ void PhysicsWorld::Impl::Add(Collider& c) {
         spareColliders.pop_back();
     }
     ce->collider = &c;
+    ce->slot = colliders.size();
     c.world_ = &owner;
     c.entry_ = ce.get();
+    watches.emplace_back();
     colliders.push_back(std::move(ce));
+    Rewatch(*colliders.back());
     structureDirty = true;
 }
 
@@ -223,9 +255,11 @@ void PhysicsWorld::Impl::Remove(Collider& c, bool deliverExits) {
     Unplace(*ce);
     c.world_ = nullptr;
     c.entry_ = nullptr;
-    const auto at = std::find_if(colliders.begin(), colliders.end(), [&](const auto& p) { return p.get() == ce; });
-    std::unique_ptr<ColliderEntry> spare = std::move(*at);
-    colliders.erase(at);
+    const size_t slot = ce->slot;
+    std::unique_ptr<ColliderEntry> spare = std::move(colliders[slot]);
+    colliders.erase(colliders.begin() + static_cast<ptrdiff_t>(slot));
+    watches.erase(watches.begin() + static_cast<ptrdiff_t>(slot));
+    for (size_t k = slot; k < colliders.size(); ++k) colliders[k]->slot = k;
     *spare = ColliderEntry();
     spareColliders.push_back(std::move(spare));
 }
@@ -253,6 +287,7 @@ void PhysicsWorld::Impl::Remove(Rigidbody& rb) {
         if (ce->attached == be) {
             Unplace(*ce);
             ce->attached = nullptr;
+            Rewatch(*ce);
         }
     for (WheelCollider* w : be->wheels) w->grounded_ = false;
     if (be->inWorld) world->removeRigidBody(be->body.get());
@@ -337,7 +372,7 @@ void PhysicsWorld::Impl::Place(ColliderEntry& ce) {
     ce.placed = true;
     ce.layer = Mathf::Clamp(ce.collider->gameObject()->layer(), 0, 31);
     ce.params = Snapshot(*ce.collider);
-    ce.poseVersion = ~0ull;
+    watches[ce.slot].poseVersion = ~0ull;
     BuildShape(ce);
     ce.trigger = ce.placedTrigger;
     ce.owner = ce.attached;
@@ -346,10 +381,29 @@ void PhysicsWorld::Impl::Place(ColliderEntry& ce) {
     if (ce.attached && !ce.placedTrigger) {
         ce.attached->members.push_back(&ce);
         ce.attached->dirty = true;
-        return;
+    } else {
+        if (ce.attached) ce.attached->triggers.push_back(&ce);
+        AddStandalone(ce);
     }
-    if (ce.attached) ce.attached->triggers.push_back(&ce);
-    AddStandalone(ce);
+    Rewatch(ce);
+}
+
+void PhysicsWorld::Impl::Rewatch(ColliderEntry& ce) {
+    ColliderWatch& w = watches[ce.slot];
+    const ShapeParams& p = ce.params;
+    w.collider = ce.collider;
+    w.object = ce.collider->gameObject();
+    w.kind = p.kind;
+    w.size = p.size;
+    w.revision = p.revision;
+    w.resolution = p.resolution;
+    if (p.kind == Collider::Kind::Mesh || p.kind == Collider::Kind::Terrain) w.samples = {p.data, p.dataSize};
+    else w.center = p.center;
+    w.trigger = ce.placedTrigger;
+    w.layer = static_cast<uint8_t>(ce.layer);
+    w.standalone = ce.object != nullptr;
+    w.follower = ce.attached != nullptr;
+    w.restEqual = RestEqual(ce);
 }
 
 void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
@@ -359,6 +413,7 @@ void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
         world->removeCollisionObject(ce.object.get());
         ce.object.reset();
         rayGrid.Invalidate();
+        watches[ce.slot].standalone = false;
     }
     if (BodyEntry* be = ce.attached) {
         auto drop = [&](std::vector<ColliderEntry*>& v) { v.erase(std::remove(v.begin(), v.end(), &ce), v.end()); };
@@ -502,7 +557,7 @@ void PhysicsWorld::Impl::AddStandalone(ColliderEntry& ce) {
     SetStandalonePose(ce);
     world->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     rayGrid.Invalidate();
-    ce.poseVersion = ChainVersion(ce.collider->transform());
+    watches[ce.slot].poseVersion = ChainVersion(ce.collider->transform());
 }
 
 void PhysicsWorld::Impl::UpdateBodyLayerBits(BodyEntry& be) {
@@ -760,30 +815,41 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
     }
     Resolve();
 
-    // Edits since the last step: shapes, trigger flags, layers, children moved inside a body.
-    for (auto& cp : colliders) {
-        ColliderEntry& ce = *cp;
-        if (ce.collider->isTrigger != ce.placedTrigger) {
+    // Edits since the last step: shapes, trigger flags, layers, children moved inside a body. The
+    // entries themselves are read only for what changed.
+    if (Transform::scaleEpoch() != watchedScaleEpoch) {
+        // Scales change almost never: a walk up the tree per collider and step is not worth it.
+        // (The epoch also moves with every parent link, after which a pose is set again.)
+        watchedScaleEpoch = Transform::scaleEpoch();
+        for (ColliderWatch& w : watches) w.scaleCurrent = false;
+    }
+    for (size_t i = 0; i < watches.size(); ++i) {
+        ColliderWatch& w = watches[i];
+        const Collider& c = *w.collider;
+        if (c.isTrigger != w.trigger) {
             structureDirty = true;
             continue;
         }
-        // Scales change almost never: a walk up the tree per collider and step is not worth it.
-        // (The epoch also moves with every parent link, after which a pose is set again.)
-        const bool scaled = ce.scaleEpoch != Transform::scaleEpoch();
+        const bool scaled = !w.scaleCurrent;
         if (scaled) {
-            ce.scale = ce.collider->transform()->lossyScale();
-            ce.scaleEpoch = Transform::scaleEpoch();
+            ColliderEntry& ce = *colliders[i];
+            ce.scale = c.transform()->lossyScale();
+            w.scaleCurrent = true;
+            w.restEqual = RestEqual(ce);
         }
-        const ShapeParams p = Snapshot(*ce.collider, &ce.scale);
-        const int layer = Mathf::Clamp(ce.collider->gameObject()->layer(), 0, 31);
-        if (!(p == ce.params)) {
+        const GameObject& go = *w.object;
+        const int layer = Mathf::Clamp(go.layer(), 0, 31);
+        if (!w.restEqual || !ShapeFieldsEqual(c, w)) {
             // Re-placing builds the new shape and drops the library's cached pair state.
+            ColliderEntry& ce = *colliders[i];
             Unplace(ce);
             Place(ce);
             continue;
         }
-        if (layer != ce.layer) {
+        if (layer != w.layer) {
+            ColliderEntry& ce = *colliders[i];
             ce.layer = layer;
+            w.layer = static_cast<uint8_t>(layer);
             ce.layerBits = 1u << layer;
             if (ce.object) RefilterObject(ce.object.get());
             else if (ce.attached && !ce.placedTrigger) {
@@ -791,15 +857,17 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
                 if (ce.attached->inWorld) RefilterObject(ce.attached->body.get());
             }
         }
-        if (ce.object) {
-            if (ce.attached) {
+        if (w.standalone) {
+            const uint64_t v = ChainVersion(&go.transform());
+            if (w.follower) {
                 // Followers ride on the body's transform; a parked body's stay where they are.
-                if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion || scaled) {
-                    ce.poseVersion = v;
-                    SetStandalonePose(ce);
+                if (v != w.poseVersion || scaled) {
+                    w.poseVersion = v;
+                    SetStandalonePose(*colliders[i]);
                 }
-            } else if (const uint64_t v = ChainVersion(ce.collider->transform()); v != ce.poseVersion) {
-                ce.poseVersion = v;
+            } else if (v != w.poseVersion) {
+                ColliderEntry& ce = *colliders[i];
+                w.poseVersion = v;
                 SetStandalonePose(ce);
                 world->updateSingleAabb(ce.object.get());
                 rayGrid.Invalidate();
@@ -997,6 +1065,13 @@ void PhysicsWorld::Impl::Step(float fixedDt) {
     dt = fixedDt;
     PrepareStep(true);
     UpdateWheels();
+    // What may be active: every body and the followers riding on them (the rest is static).
+    movers.clear();
+    for (auto& be : bodies) {
+        if (be->inWorld) movers.push_back(be->body.get());
+        for (ColliderEntry* ce : be->triggers)
+            if (ce->object) movers.push_back(ce->object.get());
+    }
     world->stepSimulation(fixedDt, 0, fixedDt);
     rayGrid.TreeChanged();
     ++steps;

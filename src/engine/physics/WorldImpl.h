@@ -5,12 +5,14 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Mesh.h"
+#include "engine/physics/Broadphase.h"
 #include "engine/physics/MeshRays.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RayGrid.h"
@@ -90,6 +92,88 @@ inline ShapeParams Snapshot(const Collider& c, const Vector3* scale = nullptr) {
     return p;
 }
 
+// What the step's edit check reads of one collider, one cache line apiece and in the order of the
+// world's colliders. Read through the entries, a few hundred static colliders cost a chase from the
+// entry to its collider, object and transform every step, with a cache miss at each link; here the
+// links the check follows are at hand and the values it compares against are packed beside them.
+// The shape values are those of the entry's `params` (Snapshot's, as of the last placement) but
+// for the scale, which is compared once per scale epoch: together they tell an edit exactly when
+// comparing a fresh Snapshot with `params` would.
+struct alignas(64) ColliderWatch {
+    Collider* collider = nullptr;
+    const GameObject* object = nullptr;  // the collider's, whose layer and transform are read
+    uint64_t poseVersion = ~0ull;        // ChainVersion of the transform as last set on the object
+    Vector3 size;                        // params.size
+    uint32_t revision = 0;               // params.revision
+    union {
+        Vector3 center;                  // params.center: box, sphere, capsule
+        struct {
+            const void* data;            // params.data and params.dataSize: mesh, terrain
+            uint64_t dataSize;
+        } samples;
+    };
+    int resolution = 0;                  // params.resolution
+    Collider::Kind kind = Collider::Kind::Box;  // params.kind
+    bool trigger = false;                // the entry's placedTrigger
+    uint8_t layer = 0;                   // the entry's layer
+    // The entry has a library object of its own; it follows a body.
+    bool standalone : 1 = false;
+    bool follower : 1 = false;
+    // The entry's scale is the collider's lossyScale() as of the scale epoch last seen.
+    bool scaleCurrent : 1 = false;
+    // The params values no field of the collider stands for (the scale, and those its kind leaves
+    // at their defaults) equal those a Snapshot would give now.
+    bool restEqual : 1 = false;
+    ColliderWatch() : samples{nullptr, 0} {}
+};
+static_assert(sizeof(ColliderWatch) == 64);
+
+// `a == b` for a watched value `b` that holds no NaN (restEqual is false for a watch that does):
+// where the bits are the same, as they are but after an edit, one integer compare tells.
+[[gnu::always_inline]] inline bool SameAsWatched(const Vector3& a, const Vector3& b) {
+    uint64_t axy, bxy;
+    uint32_t az, bz;
+    std::memcpy(&axy, &a, sizeof axy);
+    std::memcpy(&bxy, &b, sizeof bxy);
+    std::memcpy(&az, reinterpret_cast<const char*>(&a) + sizeof axy, sizeof az);
+    std::memcpy(&bz, reinterpret_cast<const char*>(&b) + sizeof bxy, sizeof bz);
+    return ((axy ^ bxy) | (az ^ bz)) == 0 || a == b;
+}
+
+// Whether the collider's shape fields still equal those of the watch, as `Snapshot(c) == params`
+// compares them (float fields with ==, so that -0 equals 0), `restEqual` aside.
+[[gnu::always_inline]] inline bool ShapeFieldsEqual(const Collider& c, const ColliderWatch& w) {
+    if (c.kind() != w.kind) return false;
+    switch (w.kind) {
+        case Collider::Kind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            return SameAsWatched(b.center, w.center) && SameAsWatched(b.size, w.size);
+        }
+        case Collider::Kind::Sphere: {
+            const auto& s = static_cast<const SphereCollider&>(c);
+            return SameAsWatched(s.center, w.center) && s.radius == w.size.x;
+        }
+        case Collider::Kind::Capsule: {
+            const auto& k = static_cast<const CapsuleCollider&>(c);
+            return SameAsWatched(k.center, w.center) && k.radius == w.size.x && k.height == w.size.y &&
+                   static_cast<float>(k.direction) == w.size.z;
+        }
+        case Collider::Kind::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            const Mesh* mesh = m.sharedMesh.get();
+            if (mesh != w.samples.data) return false;
+            if (!mesh) return w.samples.dataSize == 0 && w.revision == 0;
+            return mesh->triangles.size() + (mesh->vertices.size() << 32) == w.samples.dataSize && mesh->version == w.revision;
+        }
+        case Collider::Kind::Terrain: {
+            const auto& t = static_cast<const TerrainCollider&>(c);
+            return SameAsWatched(t.size, w.size) && t.heights.data() == w.samples.data &&
+                   t.heights.size() == w.samples.dataSize && t.revision == w.revision && t.resolution == w.resolution;
+        }
+    }
+    return false;
+}
+
 // Whether any layer of `a` collides with any layer of `b` under the Physics matrix.
 bool LayersCollide(uint32_t a, uint32_t b);
 
@@ -124,12 +208,32 @@ struct ColliderEntry : ObjectEntry {
     bool placed = false;
     bool placedTrigger = false;
     int layer = 0;
-    uint64_t poseVersion = ~0ull;
-    // The collider's lossyScale() as of Transform::scaleEpoch() == scaleEpoch.
+    // The collider's lossyScale() as of the scale epoch its watch last saw (ColliderWatch::scaleCurrent).
     Vector3 scale;
-    uint64_t scaleEpoch = ~0ull;
     Vector3 terrainOffset;           // library frame centre relative to the object's corner
+    size_t slot = 0;                 // in the world's `colliders` and `watches`
 };
+
+// Whether the params values that ShapeFieldsEqual reads no collider field for still equal those a
+// Snapshot would give now: the scale (as the entry keeps it) and those the kind leaves at defaults.
+// False too for params with a NaN among the values ShapeFieldsEqual compares, which no Snapshot equals.
+inline bool RestEqual(const ColliderEntry& ce) {
+    const ShapeParams& p = ce.params;
+    const Collider::Kind kind = ce.collider->kind();
+    const Vector3 scale = kind == Collider::Kind::Terrain ? Vector3::one() : ce.scale;
+    if (!(scale == p.scale)) return false;
+    // A NaN in the shape values never equals itself: such params are taken as edited at every step.
+    if (!(p.center == p.center) || !(p.size == p.size)) return false;
+    const bool noSamples = p.data == nullptr && p.dataSize == 0 && p.revision == 0 && p.resolution == 0;
+    switch (kind) {
+        case Collider::Kind::Box:
+        case Collider::Kind::Capsule: return noSamples;
+        case Collider::Kind::Sphere: return noSamples && p.size.y == 0.0f && p.size.z == 0.0f;
+        case Collider::Kind::Mesh: return p.center == Vector3{} && p.size == Vector3{} && p.resolution == 0;
+        case Collider::Kind::Terrain: return p.center == Vector3{};
+    }
+    return false;
+}
 
 struct BodyEntry : ObjectEntry {
     BodyEntry() { kind = EntryKind::Body; }
@@ -208,7 +312,7 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    btDbvtBroadphase broadphase;
+    physics_detail::FixedGridBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btOverlapFilterCallback> filter;
@@ -217,6 +321,10 @@ struct PhysicsWorld::Impl {
     physics_detail::RayGrid rayGrid;
 
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> colliders;
+    // One per collider, in the same order: what the step's edit check reads.
+    std::vector<physics_detail::ColliderWatch> watches;
+    // The scale epoch the watches' `scaleCurrent` flags refer to.
+    uint64_t watchedScaleEpoch = ~0ull;
     // Entries of removed colliders, cleared and kept for the next ones: objects shown and hidden
     // by distance come and go every second, and their colliders with them.
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> spareColliders;
@@ -238,6 +346,7 @@ struct PhysicsWorld::Impl {
     std::vector<physics_detail::PairEvent> events;
     std::vector<physics_detail::WheelScratch> scratch;
     std::vector<btCollisionObject*> rayObjects;  // a ray's candidates in the walk order
+    std::vector<btCollisionObject*> movers;      // the objects the step's bounds pass updates
 
     // Registration from the components.
     void Add(Collider& c);
@@ -253,6 +362,8 @@ struct PhysicsWorld::Impl {
     std::vector<const GameObject*> bodyObjects;  // of `bodies`, sorted, as of bodyObjectsVersion
     uint64_t bodyObjectsVersion = ~0ull;
     void Place(physics_detail::ColliderEntry& ce);
+    // Brings the entry's watch up to date after a change of its params, trigger flag, layer or object.
+    void Rewatch(physics_detail::ColliderEntry& ce);
     void Unplace(physics_detail::ColliderEntry& ce);
     bool BuildShape(physics_detail::ColliderEntry& ce);
     void RebuildBody(physics_detail::BodyEntry& be);

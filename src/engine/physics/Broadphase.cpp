@@ -1,0 +1,256 @@
+#include "engine/physics/Broadphase.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rc::physics_detail {
+
+namespace {
+
+// Cells of about the size of a road piece; leaves over many cells (the terrain, world-sized
+// triggers) are tested by every search instead.
+constexpr float kCell = 32.0f;
+constexpr int kMaxCellsPerSide = 256;
+// Paths deeper than this are not told apart by the keys: such a search walks the tree.
+constexpr int kMaxDepth = 128;
+// The grid is built again once this many leaves have settled into the tree or left it since.
+constexpr int kMaxSettled = 32;
+constexpr int kMaxForgotten = 64;
+
+// The cell of `v` along an axis of `count` cells from `origin`: never less for a greater `v`, so a
+// box's cells and a search's overlap wherever the boxes do.
+int CellOf(float v, float origin, float cell, int count) {
+    const float t = std::clamp(std::floor((v - origin) / cell), 0.0f, static_cast<float>(count - 1));
+    return static_cast<int>(t);
+}
+
+// Lists grow with room to spare, so that a grid built again over a few more leaves than before
+// does not reach the heap in the middle of a step.
+template <class T>
+void Reserve(std::vector<T>& v, size_t n) {
+    if (v.capacity() < n) v.reserve(n + n / 2);
+}
+
+bool IsNumber(const btDbvtVolume& v) {
+    const btVector3& a = v.Mins();
+    const btVector3& b = v.Maxs();
+    for (int k = 0; k < 3; ++k)
+        if (std::isnan(a[k]) || std::isnan(b[k])) return false;
+    return true;
+}
+
+// The library's pair filing for two overlapping leaves, as its own tree walk does it.
+struct PairFiler final : btDbvt::ICollide {
+    explicit PairFiler(btDbvtBroadphase& b) : bp(b) {}
+    void Process(const btDbvtNode* na, const btDbvtNode* nb) override {
+        if (na == nb) return;
+        auto* pa = static_cast<btDbvtProxy*>(na->data);
+        auto* pb = static_cast<btDbvtProxy*>(nb->data);
+        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+        bp.m_paircache->addOverlappingPair(pa, pb);
+        ++bp.m_newpairs;
+    }
+    btDbvtBroadphase& bp;
+};
+
+}  // namespace
+
+void FixedGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                  btDispatcher* dispatcher) {
+    if (m_deferedcollide) {
+        btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+        return;
+    }
+    // The library's update with its pair search held back; it marks the pairs for a clean-up only
+    // when it would have searched, which tells whether to search here.
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    const int fixedLeaves = m_sets[1].m_leaves;
+    const bool cleanup = m_needcleanup;
+    m_needcleanup = false;
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = false;
+    const bool search = m_needcleanup;
+    m_needcleanup = cleanup || search;
+    if (m_sets[1].m_leaves != fixedLeaves) {
+        // A moved object leaves the fixed tree for the other.
+        if (m_sets[1].m_leaves == fixedLeaves - 1) Forget(proxy);
+        else valid_ = false;
+    }
+    if (!search) return;
+    PairFiler filer(*this);
+    if (!CollideFixed(proxy)) m_sets[1].collideTTpersistentStack(m_sets[1].m_root, proxy->leaf, filer);
+    m_sets[0].collideTTpersistentStack(m_sets[0].m_root, proxy->leaf, filer);
+}
+
+void FixedGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    const int fixedLeaves = m_sets[1].m_leaves;
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    if (m_sets[1].m_leaves == fixedLeaves - 1) Forget(static_cast<btDbvtProxy*>(proxy));
+    else if (m_sets[1].m_leaves != fixedLeaves) valid_ = false;
+}
+
+void FixedGridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // Objects left unmoved for a while settle into the fixed tree here (and nothing leaves it):
+    // those of the stage the step moves on to. Should the tree gain other leaves than those, the
+    // grid is built again.
+    settling_.clear();
+    for (btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; p; p = p->links[1]) settling_.push_back(p);
+    const int fixedLeaves = m_sets[1].m_leaves;
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    if (m_sets[1].m_leaves == fixedLeaves || !valid_) return;
+    bool settled = m_sets[1].m_leaves == fixedLeaves + static_cast<int>(settling_.size());
+    for (const btDbvtProxy* p : settling_) settled = settled && p->stage == STAGECOUNT && p->leaf && IsNumber(p->leaf->volume);
+    if (!settled || settled_ + static_cast<int>(settling_.size()) > kMaxSettled) {
+        valid_ = false;
+        return;
+    }
+    for (const btDbvtProxy* p : settling_) {
+        items_.push_back({p->leaf->volume, p->leaf, p, true});
+        stamp_.push_back(0);
+        ++settled_;
+    }
+}
+
+void FixedGridBroadphase::Forget(const btDbvtProxy* proxy) {
+    if (!valid_) return;
+    for (Item& it : items_)
+        if (it.live && it.proxy == proxy) {
+            it.live = false;
+            if (++forgotten_ > kMaxForgotten) valid_ = false;
+            return;
+        }
+    valid_ = false;  // not one of the grid's: build it again
+}
+
+void FixedGridBroadphase::resetPool(btDispatcher* dispatcher) {
+    btDbvtBroadphase::resetPool(dispatcher);
+    valid_ = false;
+}
+
+void FixedGridBroadphase::Process(const btDbvtNode* fixedLeaf, const btDbvtNode* leaf) {
+    PairFiler filer(*this);
+    filer.Process(fixedLeaf, leaf);
+}
+
+void FixedGridBroadphase::Rebuild() {
+    valid_ = true;
+    walkOnly_ = false;
+    settled_ = forgotten_ = 0;
+    // Every leaf of the fixed tree. The scratch lists are members: a rebuild allocates nothing once
+    // they have reached their working size.
+    std::vector<Item>& small = small_;
+    std::vector<Item>& large = large_;
+    std::vector<const btDbvtNode*>& stack = stack_;
+    small.clear();
+    large.clear();
+    stack.clear();
+    if (m_sets[1].m_root) stack.push_back(m_sets[1].m_root);
+    float x0 = BT_LARGE_FLOAT, z0 = BT_LARGE_FLOAT, x1 = -BT_LARGE_FLOAT, z1 = -BT_LARGE_FLOAT;
+    while (!stack.empty()) {
+        const btDbvtNode* n = stack.back();
+        stack.pop_back();
+        if (n->isinternal()) {
+            stack.push_back(n->childs[0]);
+            stack.push_back(n->childs[1]);
+            continue;
+        }
+        if (!IsNumber(n->volume)) {
+            walkOnly_ = true;
+            return;
+        }
+        const btVector3& lo = n->volume.Mins();
+        const btVector3& hi = n->volume.Maxs();
+        if (hi.x() - lo.x() > kCell * 8 || hi.z() - lo.z() > kCell * 8) {
+            large.push_back({n->volume, n, static_cast<const btDbvtProxy*>(n->data), true});
+            continue;
+        }
+        small.push_back({n->volume, n, static_cast<const btDbvtProxy*>(n->data), true});
+        x0 = std::min(x0, lo.x());
+        z0 = std::min(z0, lo.z());
+        x1 = std::max(x1, hi.x());
+        z1 = std::max(z1, hi.z());
+    }
+    // Room for every leaf the grid may come to stand for, so that no search grows the lists.
+    const size_t room = small.size() + large.size() + kMaxSettled;
+    Reserve(items_, room);
+    Reserve(stamp_, room);
+    Reserve(found_, room);
+    items_.assign(small.begin(), small.end());
+    gridded_ = items_.size();
+    items_.insert(items_.end(), large.begin(), large.end());
+    stamp_.assign(items_.size(), 0);
+    query_ = 0;
+    if (gridded_ == 0) {
+        nx_ = nz_ = 0;
+        cellStart_.assign(1, 0);
+        cellItems_.clear();
+        return;
+    }
+    cell_ = std::max(kCell, std::max(x1 - x0, z1 - z0) / kMaxCellsPerSide);
+    minX_ = x0;
+    minZ_ = z0;
+    nx_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((x1 - x0) / cell_) + 1));
+    nz_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((z1 - z0) / cell_) + 1));
+    Reserve(cellStart_, static_cast<size_t>(nx_) * static_cast<size_t>(nz_) + 1);
+    cellStart_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(nz_) + 1, 0);
+    auto forCells = [&](const btDbvtVolume& v, auto f) {
+        const int ia = CellOf(v.Mins().x(), minX_, cell_, nx_), ib = CellOf(v.Maxs().x(), minX_, cell_, nx_);
+        const int ja = CellOf(v.Mins().z(), minZ_, cell_, nz_), jb = CellOf(v.Maxs().z(), minZ_, cell_, nz_);
+        for (int j = ja; j <= jb; ++j)
+            for (int i = ia; i <= ib; ++i) f(static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i));
+    };
+    for (size_t n = 0; n < gridded_; ++n) forCells(items_[n].volume, [&](size_t c) { ++cellStart_[c + 1]; });
+    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+    Reserve(cellItems_, cellStart_.back());
+    cellItems_.assign(cellStart_.back(), 0);
+    Reserve(fill_, cellStart_.size());
+    fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t n = 0; n < gridded_; ++n)
+        forCells(items_[n].volume, [&](size_t c) { cellItems_[fill_[c]++] = static_cast<uint32_t>(n); });
+}
+
+bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
+    if (!valid_) Rebuild();
+    const btDbvtVolume& q = proxy->leaf->volume;
+    if (walkOnly_ || !IsNumber(q)) return false;
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        query_ = 1;
+    }
+    found_.clear();
+    auto visit = [&](uint32_t n) {
+        if (stamp_[n] == query_) return;
+        stamp_[n] = query_;
+        if (items_[n].live && Intersect(items_[n].volume, q)) found_.push_back({{0, 0}, items_[n].leaf});
+    };
+    for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
+    if (gridded_ > 0) {
+        const int ia = CellOf(q.Mins().x(), minX_, cell_, nx_), ib = CellOf(q.Maxs().x(), minX_, cell_, nx_);
+        const int ja = CellOf(q.Mins().z(), minZ_, cell_, nz_), jb = CellOf(q.Maxs().z(), minZ_, cell_, nz_);
+        for (int j = ja; j <= jb; ++j)
+            for (int i = ia; i <= ib; ++i) {
+                const size_t c = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
+                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) visit(cellItems_[k]);
+            }
+    }
+    if (found_.size() > 1) {
+        // The walk's order: at the first level where two paths part, the second child's comes first.
+        for (Found& f : found_) {
+            int depth = 0;
+            for (const btDbvtNode* n = f.leaf; n->parent; n = n->parent) ++depth;
+            if (depth > kMaxDepth) return false;
+            int level = depth - 1;
+            for (const btDbvtNode* n = f.leaf; n->parent; n = n->parent, --level)
+                if (n->parent->childs[0] == n) f.key[level / 64] |= uint64_t{1} << (63 - level % 64);
+        }
+        std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
+            return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];
+        });
+    }
+    for (const Found& f : found_) Process(f.leaf, proxy->leaf);
+    ++gridSearches_;
+    return true;
+}
+
+}  // namespace rc::physics_detail

@@ -1,0 +1,71 @@
+// The library's two-tree broadphase with a faster pair search of a moved object against the
+// fixed tree. Only the physics module's own sources (and its tests) include this.
+#pragma once
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace rc::physics_detail {
+
+// Each time a moving object's box leaves the room it was given, the library's broadphase walks
+// both of its trees for the boxes the new one overlaps and files a pair for each, in the walk's
+// order. The fixed tree holds every static collider (hundreds in a town) and that walk was most of
+// the cost of moving a car. Here the fixed tree's leaves are also kept in a ground grid; a moved
+// box takes the leaves of the cells it covers whose boxes it overlaps (the walk reaches a leaf
+// exactly then: every node holds the boxes below it) and files them in the walk's order (the
+// second child first), so the same pairs reach the pair cache in the same order. The other tree,
+// of the few moving objects, is walked as before. Leaves that leave the fixed tree are struck off
+// and those that settle into it are tested by every search, until there are enough of either to
+// build the grid again.
+class FixedGridBroadphase final : public btDbvtBroadphase {
+public:
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void resetPool(btDispatcher* dispatcher) override;
+
+    // Pair searches of the fixed tree the grid answered; the others walked the tree.
+    long gridSearches() const { return gridSearches_; }
+
+private:
+    struct Item {
+        btDbvtVolume volume;
+        const btDbvtNode* leaf;
+        const btDbvtProxy* proxy;
+        bool live;
+    };
+    struct Found {
+        uint64_t key[2];  // the leaf's path from the root, walked first smallest
+        const btDbvtNode* leaf;
+    };
+    // Files the pairs of the moved `proxy` with the fixed tree's leaves, as the library's walk of
+    // that tree would. False when it cannot tell (the caller walks the tree itself).
+    bool CollideFixed(btDbvtProxy* proxy);
+    void Rebuild();
+    // `proxy` has left the fixed tree.
+    void Forget(const btDbvtProxy* proxy);
+    void Process(const btDbvtNode* fixedLeaf, const btDbvtNode* leaf);
+
+    bool valid_ = false;
+    bool walkOnly_ = false;  // a box the grid cannot stand for (not a number) is in the tree
+    // Grid-sorted leaves first, then those too large for cells and those settled since the build.
+    std::vector<Item> items_;
+    size_t gridded_ = 0;
+    int settled_ = 0, forgotten_ = 0;  // since the build
+    std::vector<btDbvtProxy*> settling_;
+    std::vector<uint32_t> cellStart_;  // per cell into cellItems_, one extra at the end
+    std::vector<uint32_t> cellItems_;
+    std::vector<uint32_t> stamp_;      // per item: the query that last tested it
+    std::vector<uint32_t> fill_;       // rebuild scratch
+    std::vector<Item> small_, large_;  // rebuild scratch
+    std::vector<const btDbvtNode*> stack_;
+    std::vector<Found> found_;
+    uint32_t query_ = 0;
+    long gridSearches_ = 0;
+    float minX_ = 0, minZ_ = 0, cell_ = 1.0f;
+    int nx_ = 0, nz_ = 0;
+};
+
+}  // namespace rc::physics_detail
