@@ -178,7 +178,8 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
     std::vector<btCollisionObject*>& order = rayObjects;
     order.clear();
-    rayGrid.Query(*world, a, b, isStatic, accept, [&](btCollisionObject* o) {
+    const RayGrid::Filter filter{cb.mask, cb.triggers, cb.ignore};
+    rayGrid.Query(*world, a, b, filter, isStatic, accept, [&](btCollisionObject* o) {
         order.push_back(o);
         return true;
     });

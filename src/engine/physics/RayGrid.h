@@ -34,9 +34,19 @@ public:
     // `accept` must give the same answer until the next Invalidate (it reads only what an edit
     // re-adds the object for: layers, the trigger flag) or be told apart by the caller's own
     // arguments (an ignored object).
+    // What `accept` depends on besides the object. Queries with the same filter get the same
+    // answers from it for every object until the next TreeChanged or Invalidate: so the objects
+    // near one ray are kept, filtered, for the rays that follow it there (a car's four wheels,
+    // a driver's look-ahead fan from one point).
+    struct Filter {
+        uint32_t mask = 0;
+        bool triggers = false;
+        const void* ignore = nullptr;
+        bool operator==(const Filter&) const = default;
+    };
     template <class IsStatic, class Accept, class Test>
-    void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Accept accept,
-               Test test);
+    void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, const Filter& filter, IsStatic isStatic,
+               Accept accept, Test test);
 
 private:
     // An object's place in the broadphase walk: its tree, then the path from the root (the walk
@@ -61,6 +71,24 @@ private:
         btCollisionObject* object;
         bool inTree;
     };
+    // An object near the rays of the current gather that the filter lets through, with its box
+    // as tested (read again at each ray when `live`).
+    struct Near {
+        btVector3 min, max;
+        btCollisionObject* object;
+        WalkKey* walk;
+        bool live;
+    };
+    // Gathers every object whose box meets [lo, hi] (and every live one in the cells there) that
+    // `accept` lets through.
+    template <class Accept>
+    void Gather(const btVector3& lo, const btVector3& hi, const Filter& filter, Accept accept);
+    void NextStamp() {
+        if (++query_ == 0) {
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            query_ = 1;
+        }
+    }
     void Rebuild(btCollisionWorld& world, auto isStatic);
     void CopyMovingBoxes();
     // Visits the items of the cells under the ground track of the segment a .. a + delta.
@@ -91,6 +119,10 @@ private:
         btCollisionObject* object;
     };
     std::vector<Found> found_;
+    std::vector<Near> near_;
+    btVector3 nearLo_{0, 0, 0}, nearHi_{0, 0, 0};
+    uint64_t nearEpoch_ = ~uint64_t{0};   // the tree epoch of the gather; none when it is not the current one
+    Filter nearFilter_;
     std::vector<WalkKey> movingWalk_;  // per moving_ object
     std::vector<MovingBox> movingBoxes_;  // per moving_ object, as of movingEpoch_
     uint64_t movingEpoch_ = ~uint64_t{0};
@@ -248,17 +280,55 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     // A query finds each object at most once: with room for all of them, a ray through more
     // objects than any before it does not grow the list in the middle of a frame.
     found_.reserve(items_.size() + moving_.size());
+    near_.reserve(items_.size() + moving_.size());
+}
+
+template <class Accept>
+void RayGrid::Gather(const btVector3& lo, const btVector3& hi, const Filter& filter, Accept accept) {
+    near_.clear();
+    nearLo_ = lo;
+    nearHi_ = hi;
+    nearEpoch_ = treeEpoch_;
+    nearFilter_ = filter;
+    NextStamp();
+    // The same comparisons as the first ones of Ray::Hits: a box they let through for a ray whose
+    // bounds lie inside [lo, hi] meets [lo, hi] by them too.
+    auto meets = [&](const btVector3& min, const btVector3& max) {
+        return !(min.x() > hi.x() || max.x() < lo.x() || min.y() > hi.y() || max.y() < lo.y() || min.z() > hi.z() || max.z() < lo.z());
+    };
+    for (size_t n = 0; n < movingBoxes_.size(); ++n) {
+        const MovingBox& m = movingBoxes_[n];
+        if (m.inTree && meets(m.min, m.max) && accept(m.object)) near_.push_back({m.min, m.max, m.object, &movingWalk_[n], false});
+    }
+    auto add = [&](uint32_t n) {
+        if (stamp_[n] == query_) return;
+        stamp_[n] = query_;
+        Item& it = items_[n];
+        // A live box is read at each ray; it stays within the footprint the item was filed under.
+        if ((it.live || meets(it.boxMin, it.boxMax)) && accept(it.object))
+            near_.push_back({it.boxMin, it.boxMax, it.object, &it.walk, it.live});
+    };
+    for (size_t n = gridded_; n < items_.size(); ++n) add(static_cast<uint32_t>(n));
+    if (gridded_ == 0) return;
+    // Every cell an item meeting [lo, hi] was filed under: the item's footprint holds its box, and
+    // the cell of a coordinate only grows with it.
+    auto cellOf = [&](float v, float origin, int count) {
+        return static_cast<int>(std::clamp(std::floor((v - origin) / cell_), 0.0f, static_cast<float>(count - 1)));
+    };
+    const int ia = cellOf(lo.x(), minX_, nx_), ib = cellOf(hi.x(), minX_, nx_);
+    const int ja = cellOf(lo.z(), minZ_, nz_), jb = cellOf(hi.z(), minZ_, nz_);
+    for (int j = ja; j <= jb; ++j)
+        for (int i = ia; i <= ib; ++i) {
+            const size_t c = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
+            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) add(cellItems_[k]);
+        }
 }
 
 template <class IsStatic, class Accept, class Test>
-void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, IsStatic isStatic, Accept accept,
-                    Test test) {
+void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, const Filter& filter, IsStatic isStatic,
+                    Accept accept, Test test) {
     if (!valid_) Rebuild(world, isStatic);
     if (movingEpoch_ != treeEpoch_) CopyMovingBoxes();
-    if (++query_ == 0) {
-        std::fill(stamp_.begin(), stamp_.end(), 0);
-        query_ = 1;
-    }
     // Set up as the library's single-ray callback does.
     Ray ray;
     ray.from = a;
@@ -283,37 +353,58 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
     }
     const auto& bp = static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
     found_.clear();
-    auto visit = [&](uint32_t n) {
-        if (stamp_[n] == query_) return;
-        stamp_[n] = query_;
-        const Item& it = items_[n];
-        if (it.live ? ray.Hits(it.object) : ray.Hits(it.boxMin, it.boxMax))
-            if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
+    auto inside = [](const btVector3& lo, const btVector3& hi, const btVector3& glo, const btVector3& ghi) {
+        return lo.x() >= glo.x() && lo.y() >= glo.y() && lo.z() >= glo.z() && hi.x() <= ghi.x() && hi.y() <= ghi.y() &&
+               hi.z() <= ghi.z();
     };
-    auto finish = [&] {
-        // The walk order costs a climb up the tree per object: only worth it with more than one.
-        if (found_.size() > 1) {
-            for (Found& f : found_)
-                if (f.walk->epoch != treeEpoch_) {
-                    ReadWalkKey(bp, f.object, *f.walk);
-                    f.walk->epoch = treeEpoch_;
-                }
-            std::sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) {
-                return std::lexicographical_compare(x.walk->key, x.walk->key + 3, y.walk->key, y.walk->key + 3);
-            });
+    // Short rays gather the objects of a box around them, kept for the rays that follow inside it;
+    // a ray of more than the gather's reach (or with coordinates out of the world) walks the cells.
+    constexpr btScalar kGatherSlack = 4.0f, kGatherRay = 24.0f, kWorld = 1.0e6f;
+    bool near = nearEpoch_ == treeEpoch_ && nearFilter_ == filter && inside(ray.lo, ray.hi, nearLo_, nearHi_);
+    if (!near) {
+        const btVector3 extent = ray.hi - ray.lo;
+        if (extent.x() <= kGatherRay && extent.y() <= kGatherRay && extent.z() <= kGatherRay && ray.lo.x() > -kWorld &&
+            ray.lo.y() > -kWorld && ray.lo.z() > -kWorld && ray.hi.x() < kWorld && ray.hi.y() < kWorld && ray.hi.z() < kWorld) {
+            const btScalar s = kGatherSlack + std::max({extent.x(), extent.y(), extent.z()});
+            const btVector3 slack(s, s, s);
+            Gather(ray.lo - slack, ray.hi + slack, filter, accept);
+            near = inside(ray.lo, ray.hi, nearLo_, nearHi_);
         }
-        for (const Found& f : found_)
-            if (!test(f.object)) return;
-    };
-    // Objects `accept` turns down are left out before the order is read: the test would skip
-    // them anyway, and without them the order is often not needed at all.
-    for (size_t n = 0; n < movingBoxes_.size(); ++n) {
-        const MovingBox& m = movingBoxes_[n];
-        if (m.inTree && ray.Hits(m.min, m.max) && accept(m.object)) found_.push_back({&movingWalk_[n], m.object});
     }
-    for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
-    Cells(a, b - a, visit);
-    finish();
+    if (near) {
+        for (const Near& n : near_)
+            if (n.live ? ray.Hits(n.object) : ray.Hits(n.min, n.max)) found_.push_back({n.walk, n.object});
+    } else {
+        NextStamp();
+        auto visit = [&](uint32_t n) {
+            if (stamp_[n] == query_) return;
+            stamp_[n] = query_;
+            const Item& it = items_[n];
+            if (it.live ? ray.Hits(it.object) : ray.Hits(it.boxMin, it.boxMax))
+                if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
+        };
+        // Objects `accept` turns down are left out before the order is read: the test would skip
+        // them anyway, and without them the order is often not needed at all.
+        for (size_t n = 0; n < movingBoxes_.size(); ++n) {
+            const MovingBox& m = movingBoxes_[n];
+            if (m.inTree && ray.Hits(m.min, m.max) && accept(m.object)) found_.push_back({&movingWalk_[n], m.object});
+        }
+        for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
+        Cells(a, b - a, visit);
+    }
+    // The walk order costs a climb up the tree per object: only worth it with more than one.
+    if (found_.size() > 1) {
+        for (Found& f : found_)
+            if (f.walk->epoch != treeEpoch_) {
+                ReadWalkKey(bp, f.object, *f.walk);
+                f.walk->epoch = treeEpoch_;
+            }
+        std::sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) {
+            return std::lexicographical_compare(x.walk->key, x.walk->key + 3, y.walk->key, y.walk->key + 3);
+        });
+    }
+    for (const Found& f : found_)
+        if (!test(f.object)) return;
 }
 
 template <class Visit>
