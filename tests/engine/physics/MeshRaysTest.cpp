@@ -142,18 +142,28 @@ TEST_F(MeshRaysWorldTest, RaysSeeAMeshEditedAfterTheFirstRay) {
     EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
 }
 
-// The library's closest-hit callback, noting which part of a body was hit.
+// The library's closest-hit callback, noting which part of a body was hit, and passing only the
+// objects a query with `mask` and `triggers` may see.
 struct ClosestWithPart final : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
     int child = -1;
+    uint32_t mask = ~0u;
+    bool triggers = true;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* e = static_cast<const physics_detail::ObjectEntry*>(
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+        return e && (e->layerBits & mask) != 0 && (triggers || !e->trigger);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
 };
 
-// Terrain, road-like plates over and under its surface, boxes and bodies: every ray must find what the
-// library's own ray test of the whole world finds, to the bit.
+// Terrain, road-like plates over and under its surface, boxes, a trigger and bodies: every ray must
+// find what the library's own ray test of the whole world finds, to the bit. Rays come lone and
+// in groups from nearby points (a car's wheels, a driver's look-ahead fan), whose filters change
+// within the group so that a gather made for one filter must not serve another.
 TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
     GameObject* land = GameObject::Create("Terrain");
     land->transform().setPosition({-100, -3, -100});
@@ -174,7 +184,8 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
         go->transform().setPosition(p);
         go->AddComponent<MeshCollider>()->sharedMesh = plate;
     }
-    Box("Block", {5, 1, -6}, {3, 3, 3});
+    Box("Block", {5, 1, -6}, {3, 3, 3})->setLayer(1);
+    Box("Gate", {-6, 2, -2}, {6, 4, 4})->GetComponent<BoxCollider>()->isTrigger = true;
     // Bodies of two turned parts each (the library tests such a compound part by part).
     const Vector3 bodies[] = {{-10, 1.5f, 12}, {22, 1, -8}, {0, 2, -25}};
     for (const Vector3& p : bodies) {
@@ -193,22 +204,19 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
     };
-    int hits = 0, bodyHits = 0;
-    for (int r = 0; r < 2000; ++r) {
-        const Vector3 from{next() * 120 - 60, 2.0f + next() * 4, next() * 120 - 60};
-        Vector3 dir{0, -1, 0};
-        if (r % 3 == 1) dir = Vector3{next() - 0.5f, -1, next() - 0.5f};
-        if (r % 4 == 2) dir = Vector3{next() * 2 - 1, -0.2f, next() * 2 - 1};
-        if (r % 5 == 3) dir = bodies[r % 3] + Vector3{next() * 3 - 1.5f, next() * 2 - 0.5f, next() * 5 - 2.5f} - from;
-        const float len = r % 2 && r % 5 != 3 ? 3.0f + next() * 4 : 40.0f;
+    int hits = 0, bodyHits = 0, blockHits = 0, gateHits = 0;
+    auto check = [&](const Vector3& from, const Vector3& dir, float len, int mask, bool triggers, int r) {
         // The same end point as the query makes of the direction it is given.
         const Vector3 to = from + dir.normalized() * len;
         ClosestWithPart expected(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
+        expected.mask = static_cast<uint32_t>(mask);
+        expected.triggers = triggers;
         library.rayTest(expected.m_rayFromWorld, expected.m_rayToWorld, expected);
         RaycastHit hit;
-        const bool got = Physics::Raycast(from, dir, hit, len);
+        const bool got = Physics::Raycast(from, dir, hit, len, mask,
+                                          triggers ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore);
         ASSERT_EQ(got, expected.hasHit()) << "ray " << r;
-        if (!got) continue;
+        if (!got) return;
         ++hits;
         const auto* entry = static_cast<physics_detail::ObjectEntry*>(expected.m_collisionObject->getUserPointer());
         const Collider* part = entry->kind == physics_detail::EntryKind::Collider
@@ -216,8 +224,56 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
                                    : static_cast<const physics_detail::BodyEntry*>(entry)->children.at(static_cast<size_t>(expected.child))->collider;
         ASSERT_EQ(hit.collider, part) << "ray " << r;
         bodyHits += hit.rigidbody ? 1 : 0;
+        blockHits += hit.collider->gameObject()->layer() == 1 ? 1 : 0;
+        gateHits += hit.collider->isTrigger ? 1 : 0;
         ASSERT_EQ(hit.distance, expected.m_closestHitFraction * len) << "ray " << r;
+    };
+    for (int r = 0; r < 2000; ++r) {
+        const Vector3 from{next() * 120 - 60, 2.0f + next() * 4, next() * 120 - 60};
+        Vector3 dir{0, -1, 0};
+        if (r % 3 == 1) dir = Vector3{next() - 0.5f, -1, next() - 0.5f};
+        if (r % 4 == 2) dir = Vector3{next() * 2 - 1, -0.2f, next() * 2 - 1};
+        if (r % 5 == 3) dir = bodies[r % 3] + Vector3{next() * 3 - 1.5f, next() * 2 - 0.5f, next() * 5 - 2.5f} - from;
+        const float len = r % 2 && r % 5 != 3 ? 3.0f + next() * 4 : 40.0f;
+        ASSERT_NO_FATAL_FAILURE(check(from, dir, len, Physics::DefaultRaycastLayers, true, r));
     }
+    EXPECT_GT(blockHits, 0);
+    EXPECT_GT(gateHits, 0);
+    // Groups of rays from one spot, near the block, the gate and the bodies as often as not.
+    struct Filter {
+        int mask;
+        bool triggers;
+    };
+    const Filter filters[] = {{~0, true}, {1 << 1, true}, {~0, false}, {1 << 5, true}, {~(1 << 1), true}};
+    const Vector3 spots[] = {{5, 3.0f, -6}, {-6, 4.5f, -2}, bodies[0] + Vector3{0, 1.5f, 0}, bodies[1] + Vector3{0, 1.5f, 0},
+                             bodies[2] + Vector3{0, 1.5f, 0}};
+    const int loneHits = hits, loneBlockHits = blockHits, loneGateHits = gateHits;
+    for (int g = 0; g < 600; ++g) {
+        const Vector3 centre = g % 2 ? spots[g % 5] + Vector3{next() * 6 - 3, next() * 2, next() * 6 - 3}
+                                     : Vector3{next() * 120 - 60, 1.5f + next(), next() * 120 - 60};
+        const int r = 10000 + g * 16;
+        if (g % 3 != 2) {
+            // Four short drops within a car's length, in turn under two filters.
+            for (int w = 0; w < 8; ++w) {
+                const Vector3 from = centre + Vector3{(w & 1) ? 0.8f : -0.8f, next() * 0.3f, (w & 2) ? 1.4f : -1.4f};
+                const Filter& f = filters[(g + w / 4 + (w % 4 == 3 ? 2 : 0)) % 5];
+                ASSERT_NO_FATAL_FAILURE(check(from, {next() * 0.2f - 0.1f, -1, next() * 0.2f - 0.1f}, 1.0f + next() * 3, f.mask,
+                                              f.triggers, r + w));
+            }
+        } else {
+            // A fan of level rays from one point, 3 to 20 m.
+            for (int k = 0; k < 12; ++k) {
+                const float angle = static_cast<float>(k) * 0.55f + next() * 0.2f;
+                const Filter& f = filters[(g + k / 6) % 5];
+                ASSERT_NO_FATAL_FAILURE(check(centre - Vector3{0, 2.5f, 0}, {std::sin(angle), next() * 0.1f - 0.05f, std::cos(angle)}, 3.0f + next() * 17,
+                                              f.mask, f.triggers, r + k));
+            }
+        }
+        if (g % 50 == 49) Steps(1);  // a new tree epoch: bodies' boxes are read anew
+    }
+    EXPECT_GT(hits - loneHits, 700);
+    EXPECT_GT(blockHits - loneBlockHits, 50);
+    EXPECT_GT(gateHits - loneGateHits, 5);
     EXPECT_GT(hits, 1000);
     EXPECT_GT(bodyHits, 50);
 }
