@@ -82,7 +82,7 @@ private:
     // Gathers every object whose box meets [lo, hi] (and every live one in the cells there) that
     // `accept` lets through.
     template <class Accept>
-    void Gather(const btVector3& lo, const btVector3& hi, const Filter& filter, Accept accept);
+    [[gnu::noinline]] void Gather(const btVector3& lo, const btVector3& hi, const Filter& filter, Accept accept);
     void NextStamp() {
         if (++query_ == 0) {
             std::fill(stamp_.begin(), stamp_.end(), 0);
@@ -399,9 +399,23 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
                 ReadWalkKey(bp, f.object, *f.walk);
                 f.walk->epoch = treeEpoch_;
             }
-        std::sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) {
-            return std::lexicographical_compare(x.walk->key, x.walk->key + 3, y.walk->key, y.walk->key + 3);
-        });
+        auto before = [](const Found& x, const Found& y) {
+            const uint64_t* p = x.walk->key;
+            const uint64_t* q = y.walk->key;
+            return p[0] != q[0] ? p[0] < q[0] : p[1] != q[1] ? p[1] < q[1] : p[2] < q[2];
+        };
+        if (found_.size() <= 16) {
+            // A ray finds a handful: sorted in place by insertion, as the library's sort itself
+            // does so few (ties, should there be any, keep their order either way).
+            for (size_t i = 1; i < found_.size(); ++i) {
+                const Found f = found_[i];
+                size_t j = i;
+                for (; j > 0 && before(f, found_[j - 1]); --j) found_[j] = found_[j - 1];
+                found_[j] = f;
+            }
+        } else {
+            std::sort(found_.begin(), found_.end(), before);
+        }
     }
     for (const Found& f : found_)
         if (!test(f.object)) return;
