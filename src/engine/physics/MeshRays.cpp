@@ -63,6 +63,8 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
             leaf.qmin[k] = node.m_quantizedAabbMin[k];
             leaf.qmax[k] = node.m_quantizedAabbMax[k];
         }
+        leaf.box[0] = bvh->unQuantize(leaf.qmin);
+        leaf.box[1] = bvh->unQuantize(leaf.qmax);
         leaf.part = node.getPartId();
         leaf.triangle = node.getTriangleIndex();
         if (leaf.part < 0 || leaf.part >= static_cast<int>(index->parts_.size())) return nullptr;
@@ -120,9 +122,8 @@ bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, 
     const btVector3& scaling = mesh_->getScaling();
     auto visit = [&](const Leaf& l) {
         if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, l.qmin, l.qmax)) return;
-        const btVector3 bounds[2] = {bvh_->unQuantize(l.qmin), bvh_->unQuantize(l.qmax)};
         btScalar param = 1.0f;
-        if (!btRayAabb2(raySource, rayDirection, sign, bounds, param, 0.0f, lambdaMax)) return;
+        if (!btRayAabb2(raySource, rayDirection, sign, l.box, param, 0.0f, lambdaMax)) return;
         // The triangle as the library's mesh shape reads it for its callback.
         const Part& part = parts_[static_cast<size_t>(l.part)];
         const unsigned char* face = part.indices + static_cast<ptrdiff_t>(l.triangle) * part.indexStride;

@@ -36,6 +36,8 @@ private:
     struct Leaf {
         unsigned short qmin[3], qmax[3];
         int part, triangle;
+        // The leaf's box (min, max) as the walk unquantizes it for the ray test, made once.
+        btVector3 box[2];
     };
     struct Part {
         const unsigned char* vertices;
