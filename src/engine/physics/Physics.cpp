@@ -121,9 +121,12 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
         return false;
     const btTransform& pose = o.getWorldTransform();
     const btMatrix3x3& m = pose.getBasis();
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            if (m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+    // Unturned: the same nine compares as a loop over the rows would make, written out (a loop
+    // cost more than the rest of this test).
+    const btVector3 &r0 = m[0], &r1 = m[1], &r2 = m[2];
+    if (!(r0.x() == 1.0f && r1.y() == 1.0f && r2.z() == 1.0f && r0.y() == 0.0f && r0.z() == 0.0f && r1.x() == 0.0f &&
+          r1.z() == 0.0f && r2.x() == 0.0f && r2.y() == 0.0f))
+        return false;
     const btVector3 end = a + (b - a) * fraction;
     const btVector3 corner = pose.getOrigin() - ToBt(ce.terrainOffset);  // sample (0, 0) at height 0
     const float sx = std::fabs(ce.params.size.x) / static_cast<float>(res - 1);
