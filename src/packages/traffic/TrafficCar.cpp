@@ -65,12 +65,10 @@ float TrafficCar::Speed() const {
     return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
 }
 
-Vector3 TrafficCar::WorldPosition() const {
+Vector3 TrafficCar::WorldPositionAfresh() const {
     const Transform* t = transform();
     const Transform* p = t->parent();
     PositionCache& c = position_;
-    if (t == c.self && t->version() == c.selfVersion && p == c.parent && (!p || p->version() == c.parentVersion))
-        return c.at;
     const Vector3 at = t->position();
     if (!p || !p->parent()) c = {t, p, t->version(), p ? p->version() : 0u, at};
     else c.self = nullptr;

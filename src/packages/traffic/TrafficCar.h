@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "packages/traffic/JunctionControl.h"
@@ -81,7 +82,7 @@ public:
     bool imposter() const { return imposter_; }
     // transform()->position(), worked out again only when the car's transform or one above it
     // has changed since it was last asked: every car reads every other's each step.
-    Vector3 WorldPosition() const;
+    Vector3 WorldPosition() const;  // (inline below)
 
     // A complete traffic car under `parent`: 1100 kg box body, four wheels, this component and a
     // hidden smoke object. `layer` goes to every object of the car.
@@ -132,8 +133,17 @@ private:
         Vector3 at;
     };
     mutable PositionCache position_;
+    Vector3 WorldPositionAfresh() const;  // works it out and keeps it
     // The junction the car has asked to cross: from `claimFrom_` into `claimTo_` at `claimNode_`.
     int claimNode_ = -1, claimFrom_ = -1, claimTo_ = -1;
 };
+
+inline Vector3 TrafficCar::WorldPosition() const {
+    const Transform& t = gameObject()->transform();
+    const Transform* p = t.parent();
+    const PositionCache& c = position_;
+    if (&t == c.self && t.version() == c.selfVersion && p == c.parent && (!p || p->version() == c.parentVersion)) return c.at;
+    return WorldPositionAfresh();
+}
 
 }  // namespace rc
