@@ -8,11 +8,6 @@
 
 namespace rc::autopilot {
 
-float Flat(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 int RoadNetwork::Nearest(const Vector3& p, const Vector3* heading) const {
     int best = -1;
     float bestCost = std::numeric_limits<float>::max();

@@ -1,6 +1,8 @@
 // The road network as the autopilot plans on it: lane points and the lanes between them.
 #pragma once
 
+#include <cmath>
+
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -40,7 +42,10 @@ struct RoadNetwork {
 };
 
 // Horizontal distance.
-float Flat(const Vector3& a, const Vector3& b);
+inline float Flat(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
 // The horizontal part of v as a unit vector (zero for a vertical or zero v), and the dot product
 // of the horizontal parts: the autopilot steers on the map, heights aside.
 inline Vector3 FlatDir(const Vector3& v) { return Vector3{v.x, 0, v.z}.normalized(); }

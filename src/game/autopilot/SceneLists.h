@@ -1,8 +1,10 @@
 // Lists of scene objects the autopilot reads every frame, found again only when they can have changed.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
@@ -45,6 +47,13 @@ private:
 // What root->GetComponentsInChildren<T>(out) finds, in the same order: the components of T on
 // objects active in the hierarchy under (and on) the root. Inactive ones are kept in the list, so
 // one that comes to life between two walks is seen at once.
+//
+// When the watch calls for a new walk, the tree under the root is first held against the one the
+// last walk went through: the same objects in the same order, each with the same components (by
+// instance ID, which no other object ever takes) and the same number of children. Then a walk
+// would find the same components, less any whose removal is pending since (it skips those), so
+// the kept list stands when none is. Comparing IDs costs a small part of the walk's cast per
+// component.
 template <class T>
 class ComponentsUnder {
 public:
@@ -57,10 +66,12 @@ public:
         bool lost = false;
         for (const Ref<T>& r : all_) lost = lost || !r;
         if (lost) watch_.Forget();
-        if (watch_.Due(root)) {
+        if (watch_.Due(root) && !Unchanged(*root)) {
             found_.clear();
             root->GetComponentsInChildren<T>(found_, true);
             all_.assign(found_.begin(), found_.end());
+            tree_.clear();
+            Record(*root);
         }
         if (!root->activeInHierarchy()) return live_;
         for (const Ref<T>& r : all_)
@@ -69,10 +80,49 @@ public:
     }
 
 private:
+    // tree_: for each object in the walk's order, its ID, its number of components, their IDs and
+    // its number of children.
+    void Record(const GameObject& go) {
+        tree_.push_back(go.GetInstanceID());
+        tree_.push_back(go.components().size());
+        for (const auto& c : go.components()) tree_.push_back(c->GetInstanceID());
+        tree_.push_back(go.transform().children().size());
+        for (const Transform* ch : go.transform().children()) Record(*ch->gameObject());
+    }
+    bool Matches(const GameObject& go, size_t& i) const {
+        const auto& components = go.components();
+        if (i + 2 + components.size() >= tree_.size() || tree_[i] != go.GetInstanceID() || tree_[i + 1] != components.size())
+            return false;
+        i += 2;
+        for (const auto& c : components)
+            if (tree_[i++] != c->GetInstanceID()) return false;
+        const auto& children = go.transform().children();
+        if (tree_[i++] != children.size()) return false;
+        for (const Transform* ch : children)
+            if (!Matches(*ch->gameObject(), i)) return false;
+        return true;
+    }
+    // Whether a walk now would find just what the last one kept.
+    bool Unchanged(const GameObject& root) const {
+        size_t i = 0;
+        if (tree_.empty() || !Matches(root, i) || i != tree_.size()) return false;
+        // A component whose removal is pending is no longer found, and GetComponent passes over
+        // it too: each kept one must still be what GetComponent gives for its object (with two or
+        // more of T on one object only the first is, and the list is walked again).
+        for (const Ref<T>& r : all_) {
+            T* t = r.get();
+            if (!t) return false;
+            const GameObject* go = t->gameObject();
+            if (go->GetComponent<T>() != t) return false;
+        }
+        return true;
+    }
+
     SceneWatch watch_;
     std::vector<Ref<T>> all_;
     std::vector<T*> found_;
     std::vector<T*> live_;
+    std::vector<uint64_t> tree_;
 };
 
 // The direct children of a root active in the hierarchy, each with its own component of T (null

@@ -138,11 +138,12 @@ std::vector<Vector3> Smoothed(const std::vector<Vector3>& line, float step, int 
 }
 
 // Bends the line ahead round the cars on it: each car closer to the line than `clearance` pushes
-// the points near it sideways, fading out over a few car lengths before and after.
-void AroundCars(std::vector<Vector3>& path, const std::vector<Vector3>& cars, float clearance) {
+// the points near it sideways, fading out over a few car lengths before and after. `lengths[i]`
+// is Flat(path[i], path[i + 1]), known beforehand.
+void AroundCars(std::vector<Vector3>& path, const float* lengths, const std::vector<Vector3>& cars, float clearance) {
     if (path.size() < 2) return;
     std::vector<float> along(path.size(), 0.0f);
-    for (size_t i = 1; i < path.size(); ++i) along[i] = along[i - 1] + Flat(path[i - 1], path[i]);
+    for (size_t i = 1; i < path.size(); ++i) along[i] = along[i - 1] + lengths[i - 1];
     std::vector<Vector3> shift(path.size(), Vector3{});
     for (const Vector3& c : cars) {
         // The nearest point of the first stretch of the line.
@@ -194,6 +195,7 @@ public:
                 Log::Debug(msg);
             }
             Build(s, root, lit, finish, comingBack_);
+            Measure();
         }
         lit_ = lit;
         Follow(s.car.position);
@@ -214,10 +216,10 @@ public:
         // Only the line's next stretch: the driver, the traffic watch and the way round the cars
         // look a few hundred metres ahead at most, and a race's line runs for kilometres.
         size_t end = at_ + 1;
-        for (float run = 0; end < line_.size() && run < kHandedOn; ++end) run += Flat(line_[end - 1], line_[end]);
+        for (float run = 0; end < line_.size() && run < kHandedOn; ++end) run += lengths_[end - 1];
         end = std::min(line_.size(), end + 2);
         aim.path.assign(line_.begin() + static_cast<long>(at_), line_.begin() + static_cast<long>(end));
-        if (course_ != Course::Cones) AroundCars(aim.path, CarsAround(s, root), 3.2f);
+        if (course_ != Course::Cones) AroundCars(aim.path, lengths_.data() + at_, CarsAround(s, root), 3.2f);
         aim.style = style_;
         return aim;
     }
@@ -241,8 +243,7 @@ private:
     const std::vector<Vector3>& CarsAround(const Situation& s, GameObject* root) {
         cars_.clear();
         for (const AICarController* ai : racers_.Get(root)) cars_.push_back(ai->transform()->position());
-        for (const TrafficCar* c : traffic_.Get(GameObject::Find("TrafficCarsContainer")))
-            cars_.push_back(c->transform()->position());
+        for (const TrafficCar* c : traffic_.Get(GameObject::Find("TrafficCarsContainer"))) cars_.push_back(c->WorldPosition());
         std::erase_if(cars_, [&](const Vector3& p) { return Flat(p, s.car.position) > 90.0f; });
         return cars_;
     }
@@ -281,6 +282,13 @@ private:
             best = std::min(best, SegmentDistance(p, line_[i], line_[i + 1], n));
         }
         return best;
+    }
+
+    // The length of each of the line's segments on the ground, read every frame: the line only
+    // changes when it is built.
+    void Measure() {
+        lengths_.clear();
+        for (size_t i = 0; i + 1 < line_.size(); ++i) lengths_.push_back(Flat(line_[i], line_[i + 1]));
     }
 
     // Keeps the index of the line's segment the car is along; the line handed on starts there.
@@ -439,6 +447,7 @@ private:
     std::vector<Vector3> cars_;
     CheckWarn* lit_ = nullptr;
     std::vector<Vector3> line_;
+    std::vector<float> lengths_;  // of line_'s segments (Measure)
     size_t at_ = 0;
     bool comingBack_ = false;  // gone past the lit gate without taking it
     size_t litAt_ = std::numeric_limits<size_t>::max();  // the line's point at the lit gate (race)

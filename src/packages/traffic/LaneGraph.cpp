@@ -20,6 +20,8 @@ int LaneGraph::AddLane(int a, int b, float speedLimitKmh, float offset) {
     l.offset = offset;
     l.length = Vector3::Distance(nodes_[static_cast<size_t>(a)], nodes_[static_cast<size_t>(b)]);
     lanes_.push_back(l);
+    const Vector3 dir = (nodes_[static_cast<size_t>(b)] - nodes_[static_cast<size_t>(a)]).normalized();
+    headings_.push_back({dir, Vector3::Cross(Vector3::up(), dir).normalized()});
     const int i = static_cast<int>(lanes_.size()) - 1;
     out_[static_cast<size_t>(a)].push_back(i);
     auto join = [this](int n, int other) {
@@ -43,15 +45,14 @@ Vector3 LaneGraph::PointOn(int lane, float distance) const {
     const Vector3 centre = l.length > 0 ? Vector3::Lerp(a, b, distance / l.length) : a;
     if (l.offset == 0) return centre;
     // Right of the direction of travel, level: a car heading along +z has +x on its right.
-    const Vector3 right = Vector3::Cross(Vector3::up(), Direction(lane)).normalized();
-    return centre + right * l.offset;
+    return centre + headings_[static_cast<size_t>(lane)].right * l.offset;
 }
 
 Vector3 LaneGraph::PointAlong(int lane, float distance) const {
     const Lane& l = this->lane(lane);
     if (distance >= 0 && distance <= l.length) return PointOn(lane, distance);
     const Vector3 dir = Direction(lane);
-    const Vector3 start = nodes_[static_cast<size_t>(l.from)] + Vector3::Cross(Vector3::up(), dir).normalized() * l.offset;
+    const Vector3 start = nodes_[static_cast<size_t>(l.from)] + headings_[static_cast<size_t>(lane)].right * l.offset;
     return start + dir * distance;
 }
 
@@ -67,11 +68,6 @@ void LaneGraph::Corner(int in, int out, float& alongIn, float& alongOut) const {
     constexpr float kReach = 8.0f;
     alongIn = Mathf::Clamp((ex * d2.z - ez * d2.x) / cross, alongIn - kReach, alongIn + kReach);
     alongOut = Mathf::Clamp((ex * d1.z - ez * d1.x) / cross, -kReach, kReach);
-}
-
-Vector3 LaneGraph::Direction(int lane) const {
-    const Lane& l = this->lane(lane);
-    return (nodes_[static_cast<size_t>(l.to)] - nodes_[static_cast<size_t>(l.from)]).normalized();
 }
 
 float LaneGraph::Project(int lane, const Vector3& p) const {

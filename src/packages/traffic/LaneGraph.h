@@ -34,7 +34,7 @@ public:
     bool IsJunction(int node) const { return neighbours_[static_cast<size_t>(node)].size() >= 3; }
 
     Vector3 PointOn(int lane, float distance) const;
-    Vector3 Direction(int lane) const;
+    Vector3 Direction(int lane) const { return headings_[static_cast<size_t>(lane)].dir; }
     // Like PointOn, but carries on along the lane's line beyond either end.
     Vector3 PointAlong(int lane, float distance) const;
     // Where a car turning from lane `in` into lane `out` meets the line of the lane out: distances
@@ -58,6 +58,14 @@ private:
     std::vector<Lane> lanes_;
     std::vector<std::vector<int>> out_;
     std::vector<std::vector<int>> neighbours_;  // distinct nodes joined to each node by a lane
+    // Per lane, worked out once when it is added (the nodes never move): its unit direction and
+    // the level unit vector to its right, which PointOn and Direction would otherwise normalise
+    // afresh at every call.
+    struct Heading {
+        Vector3 dir;
+        Vector3 right;
+    };
+    std::vector<Heading> headings_;
 };
 
 }  // namespace rc

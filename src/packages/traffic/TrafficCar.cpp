@@ -65,6 +65,16 @@ float TrafficCar::Speed() const {
     return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
 }
 
+Vector3 TrafficCar::WorldPositionAfresh() const {
+    const Transform* t = transform();
+    const Transform* p = t->parent();
+    PositionCache& c = position_;
+    const Vector3 at = t->position();
+    if (!p || !p->parent()) c = {t, p, t->version(), p ? p->version() : 0u, at};
+    else c.self = nullptr;
+    return at;
+}
+
 void TrafficCar::Park(const Vector3& spot) {
     ReleaseJunction();
     if (!parked_ && body) gravityBeforeParking_ = body->useGravity;
@@ -218,12 +228,12 @@ void TrafficCar::Route() {
     const LaneGraph& g = *lanes;
     // Beyond the lane's end too: a turn across the road meets the lane out past the node, and a
     // progress held at the end would never reach it (the car circled its aim point there).
-    routeDistance_ = g.ProjectBeyond(lane, transform()->position());
+    routeDistance_ = g.ProjectBeyond(lane, WorldPosition());
     if (nextLane < 0) nextLane = g.NextLane(lane, Random::value());
     if (nextLane >= 0 && ToCorner() < kLaneSwitch) {
         lane = nextLane;
         nextLane = g.NextLane(lane, Random::value());
-        routeDistance_ = g.ProjectBeyond(lane, transform()->position());
+        routeDistance_ = g.ProjectBeyond(lane, WorldPosition());
     }
     ClaimJunction();
 }
@@ -239,10 +249,17 @@ float TrafficCar::ToCorner() const {
 void TrafficCar::CornerOf(float& in, float& out) const {
     if (corner_.graph != lanes.get() || corner_.in != lane || corner_.out != nextLane) {
         lanes->Corner(lane, nextLane, corner_.alongIn, corner_.alongOut);
-        corner_ = {lanes.get(), lane, nextLane, corner_.alongIn, corner_.alongOut};
+        const float turn = Vector3::Angle(lanes->Direction(lane), lanes->Direction(nextLane));
+        corner_ = {lanes.get(), lane, nextLane, corner_.alongIn, corner_.alongOut, turn};
     }
     in = corner_.alongIn;
     out = corner_.alongOut;
+}
+
+float TrafficCar::TurnAngle() const {
+    float in = 0, out = 0;
+    CornerOf(in, out);
+    return corner_.turn;
 }
 
 Vector3 TrafficCar::AimPoint() const {
@@ -270,7 +287,7 @@ bool TrafficCar::Blocks(const RaycastHit& hit) const {
 void TrafficCar::Look() {
     const Transform& t = *transform();
     const Vector3 fwd = t.forward();
-    const Vector3 origin = t.position() + fwd * (kHalfLength + 0.2f) + t.up() * 0.3f;
+    const Vector3 origin = WorldPosition() + fwd * (kHalfLength + 0.2f) + t.up() * 0.3f;
     RaycastHit hit;
     obstacleDistance = INFINITY;
     if (Physics::Raycast(origin, fwd, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && Blocks(hit))
@@ -295,8 +312,7 @@ void TrafficCar::Plan(float& target, float& steer) const {
 
     target = g.lane(lane).speedLimit / 3.6f;
     if (nextLane >= 0) {
-        const float turn = Vector3::Angle(g.Direction(lane), g.Direction(nextLane));
-        if (turn > 35.0f) {
+        if (TurnAngle() > 35.0f) {
             // The car starts to turn about half its look-ahead before the corner: be slow by then.
             const float remaining = std::max(0.0f, ToCorner() - 0.5f * lookAhead);
             const float corner = cornerSpeed / 3.6f;
@@ -359,17 +375,17 @@ float TrafficCar::RouteGap(const Vector3& p) const {
 void TrafficCar::LookAmongTraffic() {
     obstacleDistance = INFINITY;
     if (!traffic) return;
-    const Vector3 at = transform()->position();
+    const Vector3 at = WorldPosition();
     const float reach = detectDistance + 2 * kHalfLength + 0.2f;
     for (const Ref<TrafficCar>& c : *traffic) {
         const TrafficCar* other = c.get();
-        if (!other || other == this || other->parked_ || !other->gameObject()->activeInHierarchy()) continue;
+        if (!other || other == this || other->parked_) continue;
         // As for the rays: a car holding at another lane's stop line is not in this one's way.
         if (other->yielding && other->lane != lane && other->lane != nextLane) continue;
-        const Vector3 p = other->transform()->position();
+        const Vector3 p = other->WorldPosition();
         Vector3 to = p - at;
         to.y = 0;
-        if (to.sqrMagnitude() > reach * reach) continue;
+        if (to.sqrMagnitude() > reach * reach || !other->gameObject()->activeInHierarchy()) continue;
         const float gap = RouteGap(p);
         if (gap < detectDistance) obstacleDistance = std::min(obstacleDistance, std::max(0.0f, gap));
     }
@@ -395,7 +411,7 @@ void TrafficCar::DriveImposter() {
     heading = (Quaternion::AngleAxis(yaw * Mathf::Rad2Deg, Vector3::up()) * heading).normalized();
 
     // On the lane's surface at its ride height, pitched with the lane's slope.
-    Vector3 p = t.position() + heading * (imposterSpeed_ * dt);
+    Vector3 p = WorldPosition() + heading * (imposterSpeed_ * dt);
     p.y = g.PointOn(lane, g.Project(lane, p)).y + rideHeight;
     const Vector3 dir = g.Direction(lane);
     Vector3 flat(dir.x, 0, dir.z);

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "packages/traffic/JunctionControl.h"
@@ -17,6 +19,7 @@ namespace rc {
 class Collision;
 class GameObject;
 class Rigidbody;
+class Transform;
 struct RaycastHit;
 class WheelCollider;
 
@@ -77,6 +80,9 @@ public:
     // Dynamic again with its wheels on, carrying on at the imposter's speed from where it is.
     void BecomePhysical();
     bool imposter() const { return imposter_; }
+    // transform()->position(), worked out again only when the car's transform or one above it
+    // has changed since it was last asked: every car reads every other's each step.
+    Vector3 WorldPosition() const;  // (inline below)
 
     // A complete traffic car under `parent`: 1100 kg box body, four wheels, this component and a
     // hidden smoke object. `layer` goes to every object of the car.
@@ -102,6 +108,8 @@ private:
     float ToCorner() const;  // m along the lane to where the turn into the next lane meets it
     // LaneGraph::Corner of (lane, nextLane), asked several times a step: kept until they change.
     void CornerOf(float& in, float& out) const;
+    // Vector3::Angle between the directions of (lane, nextLane), kept with the corner.
+    float TurnAngle() const;
     void ClaimJunction();
     void ReleaseJunction();
     float routeDistance_ = 0;  // along `lane`
@@ -113,10 +121,29 @@ private:
         const LaneGraph* graph = nullptr;
         int in = -1, out = -1;
         float alongIn = 0, alongOut = 0;
+        float turn = 0;  // degrees between the two lanes' directions
     };
     mutable CornerCache corner_;
+    // The car's transform and the one it hangs under (a root: the container) with their versions
+    // when `at` was worked out. A car hung deeper is asked afresh every time.
+    struct PositionCache {
+        const Transform* self = nullptr;
+        const Transform* parent = nullptr;
+        uint32_t selfVersion = 0, parentVersion = 0;
+        Vector3 at;
+    };
+    mutable PositionCache position_;
+    Vector3 WorldPositionAfresh() const;  // works it out and keeps it
     // The junction the car has asked to cross: from `claimFrom_` into `claimTo_` at `claimNode_`.
     int claimNode_ = -1, claimFrom_ = -1, claimTo_ = -1;
 };
+
+inline Vector3 TrafficCar::WorldPosition() const {
+    const Transform& t = gameObject()->transform();
+    const Transform* p = t.parent();
+    const PositionCache& c = position_;
+    if (&t == c.self && t.version() == c.selfVersion && p == c.parent && (!p || p->version() == c.parentVersion)) return c.at;
+    return WorldPositionAfresh();
+}
 
 }  // namespace rc

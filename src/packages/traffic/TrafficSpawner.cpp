@@ -77,7 +77,7 @@ void TrafficSpawner::Pass() {
     for (const Ref<TrafficCar>& c : *cars_) {
         TrafficCar* car = c.get();
         if (!car || !Driving(*car)) continue;
-        const Vector3 cp = car->transform()->position();
+        const Vector3 cp = car->WorldPosition();
         const float d = Flat(cp, at);
         const bool hidden = !InView(cp) || d > farEnoughInView;
         if (d > despawnRadius || (car->isCrashed && hidden && d > minSpawnDistance)) {
@@ -135,7 +135,7 @@ float TrafficSpawner::FocusDistance(const Vector3& p) const {
 
 void TrafficSpawner::ChooseDetail(TrafficCar& car) const {
     if (car.isCrashed) return;  // a wreck stays physical (crashing made it so)
-    const float d = FocusDistance(car.transform()->position());
+    const float d = FocusDistance(car.WorldPosition());
     if (car.imposter()) {
         if (!imposters || d < nearRange) car.BecomePhysical();
     } else if (imposters && d > nearRange + lodHysteresis) {
@@ -155,7 +155,7 @@ bool TrafficSpawner::TrySpawn(const Vector3& around) {
         bool clear = true;
         for (const Ref<TrafficCar>& c : *cars_)
             if (TrafficCar* car = c.get(); car && Driving(*car))
-                clear = clear && Flat(car->transform()->position(), pos) > kClearance;
+                clear = clear && Flat(car->WorldPosition(), pos) > kClearance;
         if (!clear) continue;
         TrafficCar* car = TakeIdleCar();
         if (!car) return false;

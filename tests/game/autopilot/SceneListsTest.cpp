@@ -63,9 +63,10 @@ TEST_F(SceneListsTest, ReadWhatAWalkOfTheSceneReadsAfterEachChange) {
     GameObject* root = Child("Root", nullptr, false);
     GameObject* a = Child("A", root);
     GameObject* group = Child("Group", root, false);
-    Child("B", group);
+    GameObject* b = Child("B", group);
     GameObject* c = Child("C", root);
-    Child("Plain", root, false);
+    GameObject* plain = Child("Plain", root, false);
+    GameObject* twice = Child("Twice", root);
     group->SetActive(false);
     GameObject* other = Child("Other", nullptr, false);
     Child("O1", other);
@@ -87,6 +88,36 @@ TEST_F(SceneListsTest, ReadWhatAWalkOfTheSceneReadsAfterEachChange) {
          [&] { c->transform().SetParent(&other->transform()); c->SetActive(true); }, SceneWatch::kKeepFrames},
         {"a component added (no count changes): seen within the kept frames",
          [&] { late->AddComponent<Mark>(); }, SceneWatch::kKeepFrames},
+        {"one created as another goes (no count changes): seen within the kept frames",
+         [&] {
+             Destroy(plain);
+             Frames(1);
+             Child("Swap", root);
+         },
+         SceneWatch::kKeepFrames},
+        {"a group moved to the end of its siblings: read in the new order within the kept frames",
+         [&] {
+             group->transform().SetParent(&other->transform());
+             group->transform().SetParent(&root->transform());
+         },
+         SceneWatch::kKeepFrames},
+        {"nothing changed over the kept frames", [] {}, SceneWatch::kKeepFrames},
+        {"a component's removal asked for just as the kept frames run out: no longer read",
+         [&] {
+             Frames(SceneWatch::kKeepFrames);
+             Destroy(b->GetComponent<Mark>());
+         },
+         0},
+        {"and gone", [] {}, 1},
+        {"one of two on an object removed as the kept frames run out",
+         [&] {
+             twice->AddComponent<Mark>();
+             Frames(SceneWatch::kKeepFrames);
+             ExpectAsWalked(root, "both read");
+             Frames(SceneWatch::kKeepFrames);
+             Destroy(twice->GetComponent<Mark>());
+         },
+         0},
         {"the whole root hidden", [&] { root->SetActive(false); }, 0},
         {"shown again", [&] { root->SetActive(true); }, 0},
     };

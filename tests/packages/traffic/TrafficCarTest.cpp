@@ -269,3 +269,57 @@ INSTANTIATE_TEST_SUITE_P(Hits, TrafficCrashTest,
                          ::testing::Values(HitCase{20, true, true}, HitCase{4, true, false}, HitCase{20, false, false}));
 
 }  // namespace
+
+// The position the cars read of each other is kept between changes: whatever moves the car, or
+// any object it hangs under, it must give what its transform gives at once. Every case changes
+// one thing after the position was read (and kept).
+struct MoveCase {
+    const char* name;
+    void (*move)(Transform& car, Transform& container, Transform& outer);
+};
+class TrafficCarPositionTest : public TrafficCarTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(TrafficCarPositionTest, FollowsEveryChangeAboveAndOnTheCar) {
+    const int lane = StraightLane();
+    GameObject* outer = GameObject::Create("Outer");
+    outer->transform().SetPositionAndRotation({3, 1, -2}, Quaternion::Euler(0, 30, 0));
+    GameObject* container = GameObject::Create("Container", outer);
+    container->transform().setLocalPosition({-5, 0, 7});
+    TrafficCar* car = TrafficCar::Build(container);
+    car->lanes = graph;
+    car->PlaceOn(lane, 1000);
+    ASSERT_EQ(car->WorldPosition(), car->transform()->position());
+    const Vector3 before = car->WorldPosition();
+    ASSERT_EQ(car->WorldPosition(), car->transform()->position()) << "read again unchanged";
+    GetParam().move(*car->transform(), container->transform(), outer->transform());
+    ASSERT_NE(car->transform()->position(), before) << "the change moves the car";
+    EXPECT_EQ(car->WorldPosition(), car->transform()->position());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TrafficCarPositionTest,
+    ::testing::Values(
+        MoveCase{"CarMoved", [](Transform& c, Transform&, Transform&) { c.setPosition(c.position() + Vector3(0, 0, 4)); }},
+        MoveCase{"ContainerMoved", [](Transform&, Transform& k, Transform&) { k.setLocalPosition({1, 2, 3}); }},
+        MoveCase{"ContainerScaled", [](Transform&, Transform& k, Transform&) { k.setLocalScale({2, 2, 2}); }},
+        MoveCase{"OuterTurned", [](Transform&, Transform&, Transform& o) { o.setLocalRotation(Quaternion::Euler(0, -60, 0)); }},
+        MoveCase{"ContainerTakenOut", [](Transform&, Transform& k, Transform&) { k.SetParent(nullptr, false); }},
+        MoveCase{"CarTakenOut", [](Transform& c, Transform&, Transform&) { c.SetParent(nullptr, false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hung deeper than the chain a car keeps, it still sees its top object move.
+TEST_F(TrafficCarTest, APositionUnderADeepHierarchyFollowsItsTop) {
+    const int lane = StraightLane();
+    GameObject* top = GameObject::Create("Level0");
+    GameObject* under = top;
+    for (int i = 1; i < 6; ++i) {
+        under = GameObject::Create("Level" + std::to_string(i), under);
+        under->transform().setLocalPosition({1, 0, 0});
+    }
+    TrafficCar* car = TrafficCar::Build(under);
+    car->lanes = graph;
+    car->PlaceOn(lane, 1000);
+    ASSERT_EQ(car->WorldPosition(), car->transform()->position());
+    top->transform().setLocalPosition({0, 0, 50});
+    EXPECT_EQ(car->WorldPosition(), car->transform()->position());
+    EXPECT_NEAR(car->WorldPosition().z, 50.0f, 1e-3f);
+}
