@@ -17,13 +17,6 @@ constexpr int kMaxDepth = 128;
 constexpr int kMaxSettled = 32;
 constexpr int kMaxForgotten = 64;
 
-// The cell of `v` along an axis of `count` cells from `origin`: never less for a greater `v`, so a
-// box's cells and a search's overlap wherever the boxes do.
-int CellOf(float v, float origin, float cell, int count) {
-    const float t = std::clamp(std::floor((v - origin) / cell), 0.0f, static_cast<float>(count - 1));
-    return static_cast<int>(t);
-}
-
 // Lists grow with room to spare, so that a grid built again over a few more leaves than before
 // does not reach the heap in the middle of a step.
 template <class T>
@@ -181,33 +174,13 @@ void FixedGridBroadphase::Rebuild() {
     items_.insert(items_.end(), large.begin(), large.end());
     stamp_.assign(items_.size(), 0);
     query_ = 0;
-    if (gridded_ == 0) {
-        nx_ = nz_ = 0;
-        cellStart_.assign(1, 0);
-        cellItems_.clear();
-        return;
-    }
-    cell_ = std::max(kCell, std::max(x1 - x0, z1 - z0) / kMaxCellsPerSide);
-    minX_ = x0;
-    minZ_ = z0;
-    nx_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((x1 - x0) / cell_) + 1));
-    nz_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((z1 - z0) / cell_) + 1));
-    Reserve(cellStart_, static_cast<size_t>(nx_) * static_cast<size_t>(nz_) + 1);
-    cellStart_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(nz_) + 1, 0);
-    auto forCells = [&](const btDbvtVolume& v, auto f) {
-        const int ia = CellOf(v.Mins().x(), minX_, cell_, nx_), ib = CellOf(v.Maxs().x(), minX_, cell_, nx_);
-        const int ja = CellOf(v.Mins().z(), minZ_, cell_, nz_), jb = CellOf(v.Maxs().z(), minZ_, cell_, nz_);
-        for (int j = ja; j <= jb; ++j)
-            for (int i = ia; i <= ib; ++i) f(static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i));
-    };
-    for (size_t n = 0; n < gridded_; ++n) forCells(items_[n].volume, [&](size_t c) { ++cellStart_[c + 1]; });
-    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-    Reserve(cellItems_, cellStart_.back());
-    cellItems_.assign(cellStart_.back(), 0);
-    Reserve(fill_, cellStart_.size());
-    fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t n = 0; n < gridded_; ++n)
-        forCells(items_[n].volume, [&](size_t c) { cellItems_[fill_[c]++] = static_cast<uint32_t>(n); });
+    cells_.Build(gridded_, x0, z0, x1, z1, kCell, kMaxCellsPerSide, [&](size_t n, float& xa, float& za, float& xb, float& zb) {
+        const btDbvtVolume& v = items_[n].volume;
+        xa = v.Mins().x();
+        za = v.Mins().z();
+        xb = v.Maxs().x();
+        zb = v.Maxs().z();
+    });
 }
 
 bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
@@ -225,14 +198,11 @@ bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
         if (items_[n].live && Intersect(items_[n].volume, q)) found_.push_back({{0, 0}, items_[n].leaf});
     };
     for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
-    if (gridded_ > 0) {
-        const int ia = CellOf(q.Mins().x(), minX_, cell_, nx_), ib = CellOf(q.Maxs().x(), minX_, cell_, nx_);
-        const int ja = CellOf(q.Mins().z(), minZ_, cell_, nz_), jb = CellOf(q.Maxs().z(), minZ_, cell_, nz_);
+    if (!cells_.empty()) {
+        const int ia = cells_.CellX(q.Mins().x()), ib = cells_.CellX(q.Maxs().x());
+        const int ja = cells_.CellZ(q.Mins().z()), jb = cells_.CellZ(q.Maxs().z());
         for (int j = ja; j <= jb; ++j)
-            for (int i = ia; i <= ib; ++i) {
-                const size_t c = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
-                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) visit(cellItems_[k]);
-            }
+            for (int i = ia; i <= ib; ++i) cells_.ForCell(i, j, visit);
     }
     if (found_.size() > 1) {
         // The walk's order: at the first level where two paths part, the second child's comes first.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/physics/GroundCells.h"
+
 namespace rc::physics_detail {
 
 // Each time a moving object's box leaves the room it was given, the library's broadphase walks
@@ -55,17 +57,13 @@ private:
     size_t gridded_ = 0;
     int settled_ = 0, forgotten_ = 0;  // since the build
     std::vector<btDbvtProxy*> settling_;
-    std::vector<uint32_t> cellStart_;  // per cell into cellItems_, one extra at the end
-    std::vector<uint32_t> cellItems_;
+    GroundCells cells_;                // the grid-sorted items
     std::vector<uint32_t> stamp_;      // per item: the query that last tested it
-    std::vector<uint32_t> fill_;       // rebuild scratch
     std::vector<Item> small_, large_;  // rebuild scratch
     std::vector<const btDbvtNode*> stack_;
     std::vector<Found> found_;
     uint32_t query_ = 0;
     long gridSearches_ = 0;
-    float minX_ = 0, minZ_ = 0, cell_ = 1.0f;
-    int nx_ = 0, nz_ = 0;
 };
 
 }  // namespace rc::physics_detail

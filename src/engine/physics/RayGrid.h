@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/physics/GroundCells.h"
+
 namespace rc::physics_detail {
 
 // The library's broadphase walks one tree of every object for each ray; with a few hundred static
@@ -109,10 +111,8 @@ private:
     bool valid_ = false;
     std::vector<Item> items_;            // static objects, grid-sorted ones first
     std::vector<Item> large_, small_;    // rebuild scratch
-    std::vector<uint32_t> fill_;         // rebuild scratch
     std::vector<btCollisionObject*> moving_;
-    std::vector<uint32_t> cellStart_;    // per cell into cellItems_, one extra at the end
-    std::vector<uint32_t> cellItems_;    // item indices
+    GroundCells cells_;                  // the grid-sorted items_
     std::vector<uint32_t> stamp_;        // per item: the query that last tested it
     struct Found {
         WalkKey* walk;
@@ -130,8 +130,6 @@ private:
     static void ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w);
     uint32_t query_ = 0;
     size_t gridded_ = 0;                 // items_[gridded_..] are too large for cells, tested always
-    float minX_ = 0, minZ_ = 0, cell_ = 1.0f;
-    int nx_ = 0, nz_ = 0;
 };
 
 // --- implementation ---------------------------------------------------------------------------
@@ -242,41 +240,13 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
     query_ = 0;
     movingWalk_.assign(moving_.size(), WalkKey{});
     movingEpoch_ = ~uint64_t{0};
-    if (gridded_ == 0) {
-        nx_ = nz_ = 0;
-        cellStart_.assign(1, 0);
-        cellItems_.clear();
-        return;
-    }
-    cell_ = std::max(kCell, std::max(x1 - x0, z1 - z0) / kMaxCellsPerSide);
-    minX_ = x0;
-    minZ_ = z0;
-    nx_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((x1 - x0) / cell_) + 1));
-    nz_ = std::min(kMaxCellsPerSide, std::max(1, static_cast<int>((z1 - z0) / cell_) + 1));
-    auto cellRange = [&](const Item& it, int& ia, int& ib, int& ja, int& jb) {
-        ia = std::clamp(static_cast<int>((it.min.x() - minX_) / cell_), 0, nx_ - 1);
-        ib = std::clamp(static_cast<int>((it.max.x() - minX_) / cell_), 0, nx_ - 1);
-        ja = std::clamp(static_cast<int>((it.min.z() - minZ_) / cell_), 0, nz_ - 1);
-        jb = std::clamp(static_cast<int>((it.max.z() - minZ_) / cell_), 0, nz_ - 1);
-    };
-    cellStart_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(nz_) + 1, 0);
-    for (size_t n = 0; n < gridded_; ++n) {
-        int ia, ib, ja, jb;
-        cellRange(items_[n], ia, ib, ja, jb);
-        for (int j = ja; j <= jb; ++j)
-            for (int i = ia; i <= ib; ++i) ++cellStart_[static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i) + 1];
-    }
-    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-    cellItems_.assign(cellStart_.back(), 0);
-    std::vector<uint32_t>& fill = fill_;
-    fill.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t n = 0; n < gridded_; ++n) {
-        int ia, ib, ja, jb;
-        cellRange(items_[n], ia, ib, ja, jb);
-        for (int j = ja; j <= jb; ++j)
-            for (int i = ia; i <= ib; ++i)
-                cellItems_[fill[static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i)]++] = static_cast<uint32_t>(n);
-    }
+    cells_.Build(gridded_, x0, z0, x1, z1, kCell, kMaxCellsPerSide, [&](size_t n, float& xa, float& za, float& xb, float& zb) {
+        const Item& it = items_[n];
+        xa = it.min.x();
+        za = it.min.z();
+        xb = it.max.x();
+        zb = it.max.z();
+    });
     // A query finds each object at most once: with room for all of them, a ray through more
     // objects than any before it does not grow the list in the middle of a frame.
     found_.reserve(items_.size() + moving_.size());
@@ -309,19 +279,13 @@ void RayGrid::Gather(const btVector3& lo, const btVector3& hi, const Filter& fil
             near_.push_back({it.boxMin, it.boxMax, it.object, &it.walk, it.live});
     };
     for (size_t n = gridded_; n < items_.size(); ++n) add(static_cast<uint32_t>(n));
-    if (gridded_ == 0) return;
+    if (cells_.empty()) return;
     // Every cell an item meeting [lo, hi] was filed under: the item's footprint holds its box, and
     // the cell of a coordinate only grows with it.
-    auto cellOf = [&](float v, float origin, int count) {
-        return static_cast<int>(std::clamp(std::floor((v - origin) / cell_), 0.0f, static_cast<float>(count - 1)));
-    };
-    const int ia = cellOf(lo.x(), minX_, nx_), ib = cellOf(hi.x(), minX_, nx_);
-    const int ja = cellOf(lo.z(), minZ_, nz_), jb = cellOf(hi.z(), minZ_, nz_);
+    const int ia = cells_.CellX(lo.x()), ib = cells_.CellX(hi.x());
+    const int ja = cells_.CellZ(lo.z()), jb = cells_.CellZ(hi.z());
     for (int j = ja; j <= jb; ++j)
-        for (int i = ia; i <= ib; ++i) {
-            const size_t c = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
-            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) add(cellItems_[k]);
-        }
+        for (int i = ia; i <= ib; ++i) cells_.ForCell(i, j, add);
 }
 
 template <class IsStatic, class Accept, class Test>
@@ -423,11 +387,12 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
 
 template <class Visit>
 void RayGrid::Cells(const btVector3& a, const btVector3& delta, Visit visit) const {
-    if (gridded_ == 0) return;
+    if (cells_.empty()) return;
+    const float minX = cells_.minX(), minZ = cells_.minZ(), cell = cells_.cell();
     // Clip the segment to the grid (the cells' slack covers the rounding of a nearly flat axis).
-    const float gx1 = minX_ + static_cast<float>(nx_) * cell_, gz1 = minZ_ + static_cast<float>(nz_) * cell_;
+    const float gx1 = minX + static_cast<float>(cells_.nx()) * cell, gz1 = minZ + static_cast<float>(cells_.nz()) * cell;
     float t0 = 0.0f, t1 = 1.0f;
-    const float from[2] = {a.x(), a.z()}, step[2] = {delta.x(), delta.z()}, lo[2] = {minX_, minZ_}, hi[2] = {gx1, gz1};
+    const float from[2] = {a.x(), a.z()}, step[2] = {delta.x(), delta.z()}, lo[2] = {minX, minZ}, hi[2] = {gx1, gz1};
     for (int k = 0; k < 2; ++k) {
         if (std::fabs(step[k]) < 1e-6f) {
             if (from[k] < lo[k] || from[k] > hi[k]) return;
@@ -440,32 +405,26 @@ void RayGrid::Cells(const btVector3& a, const btVector3& delta, Visit visit) con
         if (t0 > t1) return;
     }
     const btVector3 p = a + delta * t0, q = a + delta * t1;
-    auto cellOf = [&](float v, float origin, int count) {
-        return std::clamp(static_cast<int>(std::floor((v - origin) / cell_)), 0, count - 1);
-    };
-    auto visitCell = [&](int i, int j) {
-        const size_t c = static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i);
-        for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) visit(cellItems_[k]);
-    };
+    auto visitCell = [&](int i, int j) { cells_.ForCell(i, j, visit); };
     const bool alongX = std::fabs(q.x() - p.x()) >= std::fabs(q.z() - p.z());
     if (alongX) {
-        const int ia = cellOf(std::min(p.x(), q.x()), minX_, nx_), ib = cellOf(std::max(p.x(), q.x()), minX_, nx_);
+        const int ia = cells_.CellX(std::min(p.x(), q.x())), ib = cells_.CellX(std::max(p.x(), q.x()));
         const float slope = q.x() != p.x() ? (q.z() - p.z()) / (q.x() - p.x()) : 0.0f;
         for (int i = ia; i <= ib; ++i) {
-            const float xa = std::max(std::min(p.x(), q.x()), minX_ + static_cast<float>(i) * cell_);
-            const float xb = std::min(std::max(p.x(), q.x()), minX_ + static_cast<float>(i + 1) * cell_);
+            const float xa = std::max(std::min(p.x(), q.x()), minX + static_cast<float>(i) * cell);
+            const float xb = std::min(std::max(p.x(), q.x()), minX + static_cast<float>(i + 1) * cell);
             const float za = p.z() + (xa - p.x()) * slope, zb = p.z() + (xb - p.x()) * slope;
-            const int ja = cellOf(std::min(za, zb) - 0.01f, minZ_, nz_), jb = cellOf(std::max(za, zb) + 0.01f, minZ_, nz_);
+            const int ja = cells_.CellZ(std::min(za, zb) - 0.01f), jb = cells_.CellZ(std::max(za, zb) + 0.01f);
             for (int j = ja; j <= jb; ++j) visitCell(i, j);
         }
     } else {
-        const int ja = cellOf(std::min(p.z(), q.z()), minZ_, nz_), jb = cellOf(std::max(p.z(), q.z()), minZ_, nz_);
+        const int ja = cells_.CellZ(std::min(p.z(), q.z())), jb = cells_.CellZ(std::max(p.z(), q.z()));
         const float slope = q.z() != p.z() ? (q.x() - p.x()) / (q.z() - p.z()) : 0.0f;
         for (int j = ja; j <= jb; ++j) {
-            const float za = std::max(std::min(p.z(), q.z()), minZ_ + static_cast<float>(j) * cell_);
-            const float zb = std::min(std::max(p.z(), q.z()), minZ_ + static_cast<float>(j + 1) * cell_);
+            const float za = std::max(std::min(p.z(), q.z()), minZ + static_cast<float>(j) * cell);
+            const float zb = std::min(std::max(p.z(), q.z()), minZ + static_cast<float>(j + 1) * cell);
             const float xa = p.x() + (za - p.z()) * slope, xb = p.x() + (zb - p.z()) * slope;
-            const int ia = cellOf(std::min(xa, xb) - 0.01f, minX_, nx_), ib = cellOf(std::max(xa, xb) + 0.01f, minX_, nx_);
+            const int ia = cells_.CellX(std::min(xa, xb) - 0.01f), ib = cells_.CellX(std::max(xa, xb) + 0.01f);
             for (int i = ia; i <= ib; ++i) visitCell(i, j);
         }
     }
