@@ -77,7 +77,8 @@ void PhysicsWorld::Impl::UpdateWheels() {
             WheelScratch& s = scratch[i];
             s = WheelScratch{};
             const Transform& t = *w.transform();
-            const Vector3 up = t.rotation() * Vector3::up();
+            s.rotation = t.rotation();
+            const Vector3 up = s.rotation * Vector3::up();
             const float r = std::max(w.radius, 0.01f);
             // The ray starts a radius above the mount so a wheel pressed into the ground still finds it.
             const Vector3 start = t.TransformPoint(w.center) + up * r;
@@ -104,8 +105,8 @@ void PhysicsWorld::Impl::WheelForces(WheelCollider& w, BodyEntry& be, const Whee
     btRigidBody* body = be.body.get();
     const float r = std::max(w.radius, 0.01f);
     const float travel = std::max(0.0f, w.suspensionDistance);
-    const Transform& t = *w.transform();
-    const Quaternion rot = t.rotation();
+    // Nothing moves the wheel between its ray and its forces.
+    const Quaternion rot = s.rotation;
     const Vector3 up = rot * Vector3::up();
 
     if (!s.hit) {

@@ -286,6 +286,7 @@ struct PairEvent {
 
 // One wheel's ray result between the ray pass and the force pass.
 struct WheelScratch {
+    Quaternion rotation;  // the wheel's, as its ray was cast
     bool hit = false;
     float distance = 0;
     Vector3 point, normal;
