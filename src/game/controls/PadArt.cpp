@@ -35,13 +35,17 @@ float RoundedBoxDistance(float px, float py, float cx, float cy, float hw, float
     return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-// Fills a w x h picture from an alpha function of the pixel centre (x right, y down).
-TexturePtr Paint(int w, int h, const char* name, const std::function<float(float, float)>& alpha) {
+// Fills a w x h picture from a colour function of the pixel centre (x right, y down).
+TexturePtr PaintColor(int w, int h, const char* name, const std::function<Color(float, float)>& color) {
     auto tex = std::make_shared<Texture2D>(w, h, name);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            tex->SetPixel(x, y, Color(1, 1, 1, std::clamp(alpha(x + 0.5f, y + 0.5f), 0.0f, 1.0f)));
+        for (int x = 0; x < w; ++x) tex->SetPixel(x, y, color(x + 0.5f, y + 0.5f));
     return tex;
+}
+
+// A white picture from an alpha function of the pixel centre.
+TexturePtr Paint(int w, int h, const char* name, const std::function<float(float, float)>& alpha) {
+    return PaintColor(w, h, name, [&](float x, float y) { return Color(1, 1, 1, std::clamp(alpha(x, y), 0.0f, 1.0f)); });
 }
 
 // A rounded frame with a faint fill: the pad's area reads as one surface.
@@ -111,22 +115,19 @@ TexturePtr PadArt::Brake(bool pressed) {
 
 TexturePtr PadArt::ObjectiveArrow() {
     constexpr int S = 64;
-    auto tex = std::make_shared<Texture2D>(S, S, "img/fleche");
     // Rows run top to bottom: the head at the top, the shaft below it.
     auto shape = [](float x, float y) {
         const float head = TriangleDistance(x, y, S * 0.5f, 5, 7, 34, S - 7, 34);
         const float shaft = RoundedBoxDistance(x, y, S * 0.5f, 45, 9, 14, 3);
         return std::min(head, shaft);
     };
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
-            const float d = shape(x + 0.5f, y + 0.5f);
-            const float fill = Cover(d + 3);  // the inside, three pixels in from the edge
-            const float all = Cover(d);       // the inside with its rim
-            const float shade = 0.12f + 0.88f * (all > 0 ? fill / all : 0.0f);
-            tex->SetPixel(x, y, Color(shade, shade, shade * 0.9f, all));
-        }
-    return tex;
+    return PaintColor(S, S, "img/fleche", [&](float x, float y) {
+        const float d = shape(x, y);
+        const float fill = Cover(d + 3);  // the inside, three pixels in from the edge
+        const float all = Cover(d);       // the inside with its rim
+        const float shade = 0.12f + 0.88f * (all > 0 ? fill / all : 0.0f);
+        return Color(shade, shade, shade * 0.9f, all);
+    });
 }
 
 TexturePtr PadArt::Star(const Color& fill, const char* name) {
@@ -149,44 +150,35 @@ TexturePtr PadArt::Star(const Color& fill, const char* name) {
         }
         return inside ? -d : d;
     };
-    auto tex = std::make_shared<Texture2D>(S, S, name);
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
-            const float d = distance(x + 0.5f, y + 0.5f);
-            const float all = Cover(d), inner = Cover(d + 2.5f);
-            const float k = all > 0 ? 0.45f + 0.55f * inner / all : 0.0f;  // the rim at 45 % brightness
-            tex->SetPixel(x, y, Color(fill.r * k, fill.g * k, fill.b * k, all * fill.a));
-        }
-    return tex;
+    return PaintColor(S, S, name, [&](float x, float y) {
+        const float d = distance(x, y);
+        const float all = Cover(d), inner = Cover(d + 2.5f);
+        const float k = all > 0 ? 0.45f + 0.55f * inner / all : 0.0f;  // the rim at 45 % brightness
+        return Color(fill.r * k, fill.g * k, fill.b * k, all * fill.a);
+    });
 }
 
 TexturePtr PadArt::GaugeFrame(const Color& rim, const char* name) {
     constexpr int W = 160, H = 24;
-    auto tex = std::make_shared<Texture2D>(W, H, name);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const float d = RoundedBoxDistance(x + 0.5f, y + 0.5f, W * 0.5f, H * 0.5f, W * 0.5f - 1, H * 0.5f - 1, 6);
-            // A two-pixel rim with a dark line inside it, so the frame reads on sky and road.
-            const float outer = Cover(std::fabs(d + 1.5f) - 1.5f);
-            const float inner = Cover(std::fabs(d + 3.5f) - 0.5f);
-            const float a = std::max(outer, 0.6f * inner);
-            const float k = outer >= inner ? 1.0f : 0.1f;
-            tex->SetPixel(x, y, Color(rim.r * k, rim.g * k, rim.b * k, a * rim.a));
-        }
-    return tex;
+    return PaintColor(W, H, name, [&](float x, float y) {
+        const float d = RoundedBoxDistance(x, y, W * 0.5f, H * 0.5f, W * 0.5f - 1, H * 0.5f - 1, 6);
+        // A two-pixel rim with a dark line inside it, so the frame reads on sky and road.
+        const float outer = Cover(std::fabs(d + 1.5f) - 1.5f);
+        const float inner = Cover(std::fabs(d + 3.5f) - 0.5f);
+        const float a = std::max(outer, 0.6f * inner);
+        const float k = outer >= inner ? 1.0f : 0.1f;
+        return Color(rim.r * k, rim.g * k, rim.b * k, a * rim.a);
+    });
 }
 
 TexturePtr PadArt::GaugeMarker(const Color& fill, const char* name) {
     constexpr int W = 8, H = 24;
-    auto tex = std::make_shared<Texture2D>(W, H, name);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const float d = RoundedBoxDistance(x + 0.5f, y + 0.5f, W * 0.5f, H * 0.5f, W * 0.5f - 0.5f, H * 0.5f - 0.5f, 2);
-            const float all = Cover(d), inner = Cover(d + 1.5f);
-            const float k = all > 0 ? 0.25f + 0.75f * inner / all : 0.0f;
-            tex->SetPixel(x, y, Color(fill.r * k, fill.g * k, fill.b * k, all * fill.a));
-        }
-    return tex;
+    return PaintColor(W, H, name, [&](float x, float y) {
+        const float d = RoundedBoxDistance(x, y, W * 0.5f, H * 0.5f, W * 0.5f - 0.5f, H * 0.5f - 0.5f, 2);
+        const float all = Cover(d), inner = Cover(d + 1.5f);
+        const float k = all > 0 ? 0.25f + 0.75f * inner / all : 0.0f;
+        return Color(fill.r * k, fill.g * k, fill.b * k, all * fill.a);
+    });
 }
 
 TexturePtr PadArt::Solid(const Color& c, const char* name) {
