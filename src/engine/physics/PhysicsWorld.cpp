@@ -516,7 +516,7 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
             const float top = std::max(std::fabs(tc->size.y), 1e-3f);
             ce.heights.resize(static_cast<size_t>(res) * static_cast<size_t>(res));
             for (size_t i = 0; i < ce.heights.size(); ++i) ce.heights[i] = Mathf::Clamp01(tc->heights[i]) * top;
-            auto shape = std::make_unique<btHeightfieldTerrainShape>(res, res, ce.heights.data(), 0.0f, top, 1, false);
+            auto shape = std::make_unique<TerrainShape>(res, ce.heights.data(), top);
             const float sx = std::fabs(tc->size.x) / static_cast<float>(res - 1);
             const float sz = std::fabs(tc->size.z) / static_cast<float>(res - 1);
             shape->setLocalScaling(btVector3(std::max(sx, 1e-4f), 1.0f, std::max(sz, 1e-4f)));

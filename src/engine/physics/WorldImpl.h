@@ -16,6 +16,7 @@
 #include "engine/physics/MeshRays.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RayGrid.h"
+#include "engine/physics/TerrainShape.h"
 
 namespace rc::physics_detail {
 
