@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/physics/WorldImpl.h"
 
@@ -148,6 +150,55 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
     return std::min(a.y(), end.y()) > corner.y() + top + kMargin;
 }
 
+// A ray that starts inside a convex part never hits it: the library's ray cast finds no
+// separating direction from a start point within the shape and reports nothing. The start must lie
+// deeper than the rounding of the part's placement can blur (millimetres across a few kilometres).
+bool StartsDeepInside(const btBoxShape& box, const btTransform& pose, const btVector3& point) {
+    constexpr btScalar kDepth = 0.05f;
+    const btVector3 local = pose.invXform(point);
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    return std::fabs(local.x()) < half.x() - kDepth && std::fabs(local.y()) < half.y() - kDepth &&
+           std::fabs(local.z()) < half.z() - kDepth;
+}
+
+// The library's ray test of a compound without a child tree, part by part in child order, less the
+// box parts the ray starts deep inside (those report nothing there either). A driver's look-ahead
+// rays start inside its own hull.
+void CompoundRayTest(const btTransform& from, const btTransform& to, const btCollisionObject* o,
+                     btCollisionWorld::RayResultCallback& result) {
+    // Tells the caller which part was hit, as the library's own compound walk does.
+    struct PartHits final : btCollisionWorld::RayResultCallback {
+        PartHits(int part, btCollisionWorld::RayResultCallback* user) : user_(user), part_(part) {
+            m_closestHitFraction = user->m_closestHitFraction;
+            m_flags = user->m_flags;
+        }
+        bool needsCollision(btBroadphaseProxy* p) const override { return user_->needsCollision(p); }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            btCollisionWorld::LocalShapeInfo info;
+            info.m_shapePart = -1;
+            info.m_triangleIndex = part_;
+            if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+            const btScalar got = user_->addSingleResult(r, normalInWorldSpace);
+            m_closestHitFraction = user_->m_closestHitFraction;
+            return got;
+        }
+        btCollisionWorld::RayResultCallback* user_;
+        int part_;
+    };
+    const auto& compound = static_cast<const btCompoundShape&>(*o->getCollisionShape());
+    const btTransform& pose = o->getWorldTransform();
+    for (int i = 0, n = compound.getNumChildShapes(); i < n; ++i) {
+        const btCollisionShape* child = compound.getChildShape(i);
+        const btTransform childPose = pose * compound.getChildTransform(i);
+        if (child->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            StartsDeepInside(static_cast<const btBoxShape&>(*child), childPose, from.getOrigin()))
+            continue;
+        const btCollisionObjectWrapper wrap(nullptr, child, o, childPose, -1, i);
+        PartHits hits(i, &result);
+        btCollisionWorld::rayTestSingleInternal(from, to, &wrap, hits);
+    }
+}
+
 void FillHit(RaycastHit& hit, ColliderEntry* ce, const Vector3& point, const btVector3& normal, float distance, int triangle) {
     hit.point = point;
     hit.normal = FromBt(normal).normalized();
@@ -198,7 +249,12 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
                 if (ce->meshRays && ce->meshRays->RayTest(fromPose, toPose, o, cb)) return;
             }
         }
-        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && !static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree()) {
+            CompoundRayTest(fromPose, toPose, o, cb);
+            return;
+        }
+        btCollisionWorld::rayTestSingle(fromPose, toPose, o, shape, o->getWorldTransform(), cb);
     };
     // The terrain is tested last: under a road it lies below the road's hit, and a ray that stays
     // above it up to the best hit so far needs no test of it at all. Its place in the walk order

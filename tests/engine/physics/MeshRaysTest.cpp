@@ -276,6 +276,18 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
     EXPECT_GT(gateHits - loneGateHits, 5);
     EXPECT_GT(hits, 1000);
     EXPECT_GT(bodyHits, 50);
+    // Fans from inside the bodies (a driver looks out from within its own hull), from deep inside
+    // a part to just under its skin and just outside it.
+    const int groupHits = hits;
+    for (int g = 0; g < 300; ++g) {
+        const Vector3 centre = bodies[g % 3] + Vector3{(next() - 0.5f) * 2.0f, (next() - 0.5f) * 1.4f, (next() - 0.5f) * 4.4f};
+        for (int k = 0; k < 6; ++k) {
+            const float angle = static_cast<float>(k) * 1.05f + next() * 0.3f;
+            ASSERT_NO_FATAL_FAILURE(check(centre, {std::sin(angle), next() * 0.4f - 0.2f, std::cos(angle)}, 2.0f + next() * 20,
+                                          Physics::DefaultRaycastLayers, g % 4 != 0, 30000 + g * 8 + k));
+        }
+    }
+    EXPECT_GT(hits - groupHits, 300);
 }
 
 }  // namespace
