@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/SteppingWorld.h"
 #include "engine/physics/WorldImpl.h"
 
 namespace rc {
@@ -126,34 +127,6 @@ public:
         if (!a->isActive() && !b->isActive()) return false;
         return ShouldPair(EntryOf(a), EntryOf(b));
     }
-};
-
-// The library's world with a bounds pass that skips the static colliders. Its own pass visits
-// every object each step to update the active ones; static colliders are filed asleep, and
-// nothing wakes them (the library wakes only dynamic bodies, and ours are never told to), so in a
-// town of hundreds of them it touched every one to update a few dozen bodies and followers. The
-// owner lists the objects that can be active; they are updated in the library's own order, that of
-// its object array, since that order decides in which order new pairs are found.
-class SteppingWorld final : public btDiscreteDynamicsWorld {
-public:
-    SteppingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                  btCollisionConfiguration* config, std::vector<btCollisionObject*>& movers)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), movers_(movers) {}
-
-    void updateAabbs() override {
-        if (m_forceUpdateAllAabbs) {
-            btDiscreteDynamicsWorld::updateAabbs();
-            return;
-        }
-        std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
-            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
-        });
-        for (btCollisionObject* o : movers_)
-            if (o->isActive()) updateSingleAabb(o);
-    }
-
-private:
-    std::vector<btCollisionObject*>& movers_;
 };
 
 // The collider a contact or hit belongs to: a compound body reports its child index.
