@@ -98,10 +98,11 @@ private:
     static bool IsDestroyPending(const Component& c);
     void PropagateActivation(bool nowActive);
 
+    // The layer sits next to the transform's head: the physics step reads both for every collider.
+    int layer_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     std::string tag_ = "Untagged";
-    int layer_ = 0;
     int scene_ = -1;
     bool activeSelf_ = true;
     bool destroyPending_ = false;

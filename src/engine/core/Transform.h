@@ -79,12 +79,14 @@ private:
     void Changed() { ++version_; }
     static inline uint64_t scaleEpoch_ = 0;
     GameObject* gameObject_;
+    // The parent link and the version together: the physics step walks them up from every
+    // collider at every step.
     Transform* parent_ = nullptr;
+    uint32_t version_ = 0;
     std::vector<Transform*> children_;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
-    uint32_t version_ = 0;
     // The world matrix as last computed, and what it was computed from. `worldStamp_` is a fresh
     // number each time it is recomputed, so a child can tell its parent's matrix has moved.
     mutable Matrix4x4 world_;
