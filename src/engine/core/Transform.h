@@ -74,15 +74,25 @@ public:
     // Bumped whenever any transform's scale or any parent link changes: while it stays the same,
     // every lossyScale() does too (physics keeps its colliders' scales on that promise).
     static uint64_t scaleEpoch() { return scaleEpoch_; }
+    // Bumped whenever a watched transform (see Watch) changes its local pose. Physics watches
+    // every transform a static collider hangs from: while this and scaleEpoch() stay the same, no
+    // static collider has moved.
+    static uint64_t watchedEpoch() { return watchedEpoch_; }
+    void Watch() const { watched_ = true; }
 
 private:
-    void Changed() { ++version_; }
+    void Changed() {
+        ++version_;
+        if (watched_) ++watchedEpoch_;
+    }
     static inline uint64_t scaleEpoch_ = 0;
+    static inline uint64_t watchedEpoch_ = 0;
     GameObject* gameObject_;
     // The parent link and the version together: the physics step walks them up from every
     // collider at every step.
     Transform* parent_ = nullptr;
     uint32_t version_ = 0;
+    mutable bool watched_ = false;  // for good, once watched
     std::vector<Transform*> children_;
     Vector3 localPosition_;
     Quaternion localRotation_;

@@ -530,7 +530,8 @@ void PhysicsWorld::Impl::AddStandalone(ColliderEntry& ce) {
     SetStandalonePose(ce);
     world->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     rayGrid.Invalidate();
-    watches[ce.slot].poseVersion = ChainVersion(ce.collider->transform());
+    const Transform* t = ce.collider->transform();
+    watches[ce.slot].poseVersion = ce.attached ? ChainVersion(t) : WatchedChainVersion(t);
 }
 
 void PhysicsWorld::Impl::UpdateBodyLayerBits(BodyEntry& be) {
@@ -790,7 +791,10 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
 
     // Edits since the last step: shapes, trigger flags, layers, children moved inside a body. The
     // entries themselves are read only for what changed.
+    // Static colliders' chains need no walk while no transform they hang from has changed.
+    bool staticPosesSame = Transform::watchedEpoch() == watchedPoseEpoch;
     if (Transform::scaleEpoch() != watchedScaleEpoch) {
+        staticPosesSame = false;
         // Scales change almost never: a walk up the tree per collider and step is not worth it.
         // (The epoch also moves with every parent link, after which a pose is set again.)
         watchedScaleEpoch = Transform::scaleEpoch();
@@ -831,22 +835,26 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             }
         }
         if (w.standalone) {
-            const uint64_t v = ChainVersion(&go.transform());
             if (w.follower) {
                 // Followers ride on the body's transform; a parked body's stay where they are.
+                const uint64_t v = ChainVersion(&go.transform());
                 if (v != w.poseVersion || scaled) {
                     w.poseVersion = v;
                     SetStandalonePose(*colliders[i]);
                 }
-            } else if (v != w.poseVersion) {
-                ColliderEntry& ce = *colliders[i];
-                w.poseVersion = v;
-                SetStandalonePose(ce);
-                world->updateSingleAabb(ce.object.get());
-                rayGrid.Invalidate();
+            } else if (!staticPosesSame) {
+                const uint64_t v = WatchedChainVersion(&go.transform());
+                if (v != w.poseVersion) {
+                    ColliderEntry& ce = *colliders[i];
+                    w.poseVersion = v;
+                    SetStandalonePose(ce);
+                    world->updateSingleAabb(ce.object.get());
+                    rayGrid.Invalidate();
+                }
             }
         }
     }
+    watchedPoseEpoch = Transform::watchedEpoch();
     for (auto& bp : bodies) {
         BodyEntry& be = *bp;
         if (!be.body) continue;

@@ -33,6 +33,18 @@ inline uint64_t ChainVersion(const Transform* t, const Transform* stop = nullptr
     return v;
 }
 
+// ChainVersion of a static collider's transform, watching each transform on the way up: their
+// edits move Transform::watchedEpoch(), so that a step in which it did not move (nor the scale
+// epoch) need not walk the chains again.
+inline uint64_t WatchedChainVersion(const Transform* t) {
+    uint64_t v = 0;
+    for (; t; t = t->parent()) {
+        t->Watch();
+        v += t->version();
+    }
+    return v;
+}
+
 // The shape-defining values of a collider, compared each step to notice edits.
 struct ShapeParams {
     Collider::Kind kind = Collider::Kind::Box;
@@ -327,6 +339,7 @@ struct PhysicsWorld::Impl {
     std::vector<physics_detail::ColliderWatch> watches;
     // The scale epoch the watches' `scaleCurrent` flags refer to.
     uint64_t watchedScaleEpoch = ~0ull;
+    uint64_t watchedPoseEpoch = ~0ull;  // Transform::watchedEpoch() as of the last step's checks
     // Entries of removed colliders, cleared and kept for the next ones: objects shown and hidden
     // by distance come and go every second, and their colliders with them.
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> spareColliders;
