@@ -405,12 +405,7 @@ void TrafficCar::DriveImposter(const Vector3& aim) {
     // On the lane's surface at its ride height, pitched with the lane's slope.
     Vector3 p = WorldPosition() + heading * (imposterSpeed_ * dt);
     p.y = g.PointOn(lane, g.Project(lane, p)).y + rideHeight;
-    const Vector3 dir = g.Direction(lane);
-    Vector3 flat(dir.x, 0, dir.z);
-    const float run = flat.magnitude();
-    const float slope = run > 1e-3f ? dir.y / run : 0.0f;
-    const float alongLane = run > 1e-3f ? Vector3::Dot(heading, flat / run) : 0.0f;
-    t.SetPositionAndRotation(p, Quaternion::LookRotation(heading + Vector3(0, slope * alongLane, 0)));
+    t.SetPositionAndRotation(p, Quaternion::LookRotation(heading + Vector3(0, g.Climb(lane, heading), 0)));
 }
 
 }  // namespace rc
