@@ -222,8 +222,10 @@ void TrafficCar::FixedUpdate() {
         DriveImposter(aim);
         return;
     }
-    const Vector3 fwd = transform()->forward();
-    Look(fwd, aim);
+    // Transform::forward() and up() of one rotation, walked up the tree once.
+    const Quaternion turn = transform()->rotation();
+    const Vector3 fwd = turn * Vector3::forward();
+    Look(fwd, turn * Vector3::up(), aim);
     Drive(fwd, aim);
 }
 
@@ -279,8 +281,8 @@ bool TrafficCar::Blocks(const RaycastHit& hit) const {
     return !(other && other->yielding && other->lane != lane && other->lane != nextLane);
 }
 
-void TrafficCar::Look(const Vector3& fwd, const Vector3& aim) {
-    const Vector3 origin = WorldPosition() + fwd * (kHalfLength + 0.2f) + transform()->up() * 0.3f;
+void TrafficCar::Look(const Vector3& fwd, const Vector3& up, const Vector3& aim) {
+    const Vector3 origin = WorldPosition() + fwd * (kHalfLength + 0.2f) + up * 0.3f;
     RaycastHit hit;
     obstacleDistance = INFINITY;
     if (Physics::Raycast(origin, fwd, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && Blocks(hit))

@@ -96,9 +96,9 @@ public:
 
 private:
     // A step works out the aim point (AimPoint) once, after Route, and a physics car its forward
-    // vector once: nothing in between moves the car or its place on the route.
+    // and up vectors once: nothing in between moves the car or its place on the route.
     void Route();
-    void Look(const Vector3& fwd, const Vector3& aim);
+    void Look(const Vector3& fwd, const Vector3& up, const Vector3& aim);
     bool Blocks(const RaycastHit& hit) const;
     void Drive(const Vector3& fwd, const Vector3& aim);
     void LookAmongTraffic();
