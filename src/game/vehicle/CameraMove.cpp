@@ -158,8 +158,8 @@ void CameraMove::ChaseUpdate(float dt) {
 
 void CameraMove::LagUpdate() {
     const Transform& car = target->transform();
-    currentRotation = Quaternion::Euler(rotateView.x, currentRotationAngle + rotateView.y, rotateView.z);
-    direction = currentRotation * backwardUp;
+    // ChaseUpdate has just set currentRotation and direction from this very view, heading and
+    // elevation: they stand as they are.
     normalCam = targetPosition + direction * distance;
     const float heading = Heading(car);
     if (DynamicCam) {

@@ -69,6 +69,7 @@ public:
 
 private:
     void ChaseUpdate(float dt);
+    // Right after ChaseUpdate: eases the heading and height the next chase step starts from.
     void LagUpdate();
 };
 

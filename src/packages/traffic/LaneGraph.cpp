@@ -20,8 +20,7 @@ int LaneGraph::AddLane(int a, int b, float speedLimitKmh, float offset) {
     l.offset = offset;
     l.length = Vector3::Distance(nodes_[static_cast<size_t>(a)], nodes_[static_cast<size_t>(b)]);
     lanes_.push_back(l);
-    const Vector3 dir = (nodes_[static_cast<size_t>(b)] - nodes_[static_cast<size_t>(a)]).normalized();
-    headings_.push_back({dir, Vector3::Cross(Vector3::up(), dir).normalized()});
+    headings_.push_back(HeadingOf((nodes_[static_cast<size_t>(b)] - nodes_[static_cast<size_t>(a)]).normalized()));
     const int i = static_cast<int>(lanes_.size()) - 1;
     out_[static_cast<size_t>(a)].push_back(i);
     auto join = [this](int n, int other) {
@@ -31,6 +30,25 @@ int LaneGraph::AddLane(int a, int b, float speedLimitKmh, float offset) {
     join(a, b);
     join(b, a);
     return i;
+}
+
+LaneGraph::Heading LaneGraph::HeadingOf(const Vector3& dir) {
+    Heading h;
+    h.dir = dir;
+    h.right = Vector3::Cross(Vector3::up(), dir).normalized();
+    const Vector3 flat(dir.x, 0, dir.z);
+    const float run = flat.magnitude();
+    h.hasRun = run > 1e-3f;
+    if (h.hasRun) {
+        h.level = flat / run;
+        h.grade = dir.y / run;
+    }
+    return h;
+}
+
+float LaneGraph::Climb(int lane, const Vector3& levelHeading) const {
+    const Heading& h = headings_[static_cast<size_t>(lane)];
+    return h.grade * (h.hasRun ? Vector3::Dot(levelHeading, h.level) : 0.0f);
 }
 
 void LaneGraph::AddRoad(int a, int b, float speedLimitKmh) {

@@ -35,6 +35,9 @@ public:
 
     Vector3 PointOn(int lane, float distance) const;
     Vector3 Direction(int lane) const { return headings_[static_cast<size_t>(lane)].dir; }
+    // How steeply a level heading climbs driven on the lane: the lane's rise per metre of level
+    // run times the heading's share along the lane's level direction (0 on a vertical lane).
+    float Climb(int lane, const Vector3& levelHeading) const;
     // Like PointOn, but carries on along the lane's line beyond either end.
     Vector3 PointAlong(int lane, float distance) const;
     // Where a car turning from lane `in` into lane `out` meets the line of the lane out: distances
@@ -58,13 +61,17 @@ private:
     std::vector<Lane> lanes_;
     std::vector<std::vector<int>> out_;
     std::vector<std::vector<int>> neighbours_;  // distinct nodes joined to each node by a lane
-    // Per lane, worked out once when it is added (the nodes never move): its unit direction and
-    // the level unit vector to its right, which PointOn and Direction would otherwise normalise
-    // afresh at every call.
+    // Per lane, worked out once when it is added (the nodes never move): its unit direction, the
+    // level unit vector to its right, and its level direction and rise per metre of run, which
+    // PointOn, Direction and Climb would otherwise work out afresh at every call.
     struct Heading {
         Vector3 dir;
         Vector3 right;
+        bool hasRun = false;  // not vertical: level and grade mean something
+        Vector3 level;
+        float grade = 0;
     };
+    static Heading HeadingOf(const Vector3& dir);
     std::vector<Heading> headings_;
 };
 

@@ -59,10 +59,11 @@ void TrafficCar::Awake() {
     if (!body) body = GetComponent<Rigidbody>();
 }
 
-float TrafficCar::Speed() const {
-    if (imposter_) return imposterSpeed_;
+float TrafficCar::Speed() const { return imposter_ ? imposterSpeed_ : SpeedAlong(transform()->forward()); }
+
+float TrafficCar::SpeedAlong(const Vector3& fwd) const {
     const Rigidbody* rb = body.get();
-    return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
+    return rb ? Vector3::Dot(rb->velocity(), fwd) : 0.0f;
 }
 
 Vector3 TrafficCar::WorldPositionAfresh() const {
@@ -215,13 +216,17 @@ void TrafficCar::FixedUpdate() {
         return;
     }
     Route();
+    const Vector3 aim = AimPoint();
     if (imposter_) {
         LookAmongTraffic();
-        DriveImposter();
+        DriveImposter(aim);
         return;
     }
-    Look();
-    Drive();
+    // Transform::forward() and up() of one rotation, walked up the tree once.
+    const Quaternion turn = transform()->rotation();
+    const Vector3 fwd = turn * Vector3::forward();
+    Look(fwd, turn * Vector3::up(), aim);
+    Drive(fwd, aim);
 }
 
 void TrafficCar::Route() {
@@ -238,38 +243,30 @@ void TrafficCar::Route() {
     ClaimJunction();
 }
 
+inline const TrafficCar::CornerCache& TrafficCar::Corner() const {
+    if (corner_.graph != lanes.get() || corner_.in != lane || corner_.out != nextLane) RefreshCorner();
+    return corner_;
+}
+
+void TrafficCar::RefreshCorner() const {
+    CornerCache c{lanes.get(), lane, nextLane};
+    lanes->Corner(lane, nextLane, c.alongIn, c.alongOut);
+    c.turn = Vector3::Angle(lanes->Direction(lane), lanes->Direction(nextLane));
+    corner_ = c;
+}
+
 float TrafficCar::ToCorner() const {
-    const LaneGraph& g = *lanes;
-    if (nextLane < 0) return g.lane(lane).length - routeDistance_;
-    float in = 0, out = 0;
-    CornerOf(in, out);
-    return in - routeDistance_;
-}
-
-void TrafficCar::CornerOf(float& in, float& out) const {
-    if (corner_.graph != lanes.get() || corner_.in != lane || corner_.out != nextLane) {
-        lanes->Corner(lane, nextLane, corner_.alongIn, corner_.alongOut);
-        const float turn = Vector3::Angle(lanes->Direction(lane), lanes->Direction(nextLane));
-        corner_ = {lanes.get(), lane, nextLane, corner_.alongIn, corner_.alongOut, turn};
-    }
-    in = corner_.alongIn;
-    out = corner_.alongOut;
-}
-
-float TrafficCar::TurnAngle() const {
-    float in = 0, out = 0;
-    CornerOf(in, out);
-    return corner_.turn;
+    if (nextLane < 0) return lanes->lane(lane).length - routeDistance_;
+    return Corner().alongIn - routeDistance_;
 }
 
 Vector3 TrafficCar::AimPoint() const {
     const LaneGraph& g = *lanes;
     if (nextLane < 0) return g.PointOn(lane, std::min(routeDistance_ + lookAhead, g.lane(lane).length));
-    float in = 0, out = 0;
-    CornerOf(in, out);
-    const float remaining = in - routeDistance_;
+    const CornerCache& c = Corner();
+    const float remaining = c.alongIn - routeDistance_;
     if (lookAhead <= remaining) return g.PointAlong(lane, routeDistance_ + lookAhead);
-    return g.PointAlong(nextLane, std::min(out + lookAhead - remaining, g.lane(nextLane).length));
+    return g.PointAlong(nextLane, std::min(c.alongOut + lookAhead - remaining, g.lane(nextLane).length));
 }
 
 bool TrafficCar::Blocks(const RaycastHit& hit) const {
@@ -284,16 +281,14 @@ bool TrafficCar::Blocks(const RaycastHit& hit) const {
     return !(other && other->yielding && other->lane != lane && other->lane != nextLane);
 }
 
-void TrafficCar::Look() {
-    const Transform& t = *transform();
-    const Vector3 fwd = t.forward();
-    const Vector3 origin = WorldPosition() + fwd * (kHalfLength + 0.2f) + t.up() * 0.3f;
+void TrafficCar::Look(const Vector3& fwd, const Vector3& up, const Vector3& aim) {
+    const Vector3 origin = WorldPosition() + fwd * (kHalfLength + 0.2f) + up * 0.3f;
     RaycastHit hit;
     obstacleDistance = INFINITY;
     if (Physics::Raycast(origin, fwd, hit, detectDistance, obstacleMask, QueryTriggerInteraction::Ignore) && Blocks(hit))
         obstacleDistance = hit.distance;
     // In a turn the car ahead is off to the side of the bonnet: look along the route as well.
-    Vector3 toAim = AimPoint() + Vector3(0, rideHeight, 0) - origin;
+    Vector3 toAim = aim + Vector3(0, rideHeight, 0) - origin;
     toAim.y = 0;
     if (toAim.sqrMagnitude() < 1.0f) return;
     toAim = toAim.normalized();
@@ -306,13 +301,12 @@ void TrafficCar::Look() {
         obstacleDistance = std::min(obstacleDistance, hit.distance);
 }
 
-void TrafficCar::Plan(float& target, float& steer) const {
+void TrafficCar::Plan(const Vector3& aimPoint, float& target, float& steer) const {
     const LaneGraph& g = *lanes;
-    const Transform& t = *transform();
 
     target = g.lane(lane).speedLimit / 3.6f;
     if (nextLane >= 0) {
-        if (TurnAngle() > 35.0f) {
+        if (Corner().turn > 35.0f) {
             // The car starts to turn about half its look-ahead before the corner: be slow by then.
             const float remaining = std::max(0.0f, ToCorner() - 0.5f * lookAhead);
             const float corner = cornerSpeed / 3.6f;
@@ -325,7 +319,7 @@ void TrafficCar::Plan(float& target, float& steer) const {
     }
     if (obstacleDistance < INFINITY) target = std::min(target, std::max(0.0f, obstacleDistance - stopDistance) / timeGap);
 
-    const Vector3 aim = t.InverseTransformPoint(AimPoint());
+    const Vector3 aim = transform()->InverseTransformPoint(aimPoint);
     steer = Mathf::Clamp(std::atan2(aim.x, std::max(aim.z, 0.1f)) * Mathf::Rad2Deg, -maxSteerAngle, maxSteerAngle);
     // The way on lies behind (the lane back at a dead end): turn round on full lock at a crawl.
     // Aimed straight behind, the plain rule would steer straight on and drive away for good.
@@ -335,12 +329,12 @@ void TrafficCar::Plan(float& target, float& steer) const {
     }
 }
 
-void TrafficCar::Drive() {
+void TrafficCar::Drive(const Vector3& fwd, const Vector3& aim) {
     float target = 0, steer = 0;
-    Plan(target, steer);
+    Plan(aim, target, steer);
     targetSpeed = target;
 
-    const float v = Speed();
+    const float v = SpeedAlong(fwd);
     const float err = target - v;
     float motor = 0, brake = 0;
     if (target < 0.3f && std::fabs(v) < 0.7f) brake = 1;
@@ -391,10 +385,10 @@ void TrafficCar::LookAmongTraffic() {
     }
 }
 
-void TrafficCar::DriveImposter() {
+void TrafficCar::DriveImposter(const Vector3& aim) {
     const LaneGraph& g = *lanes;
     float target = 0, steer = 0;
-    Plan(target, steer);
+    Plan(aim, target, steer);
     targetSpeed = target;
     const float dt = Time::fixedDeltaTime;
     imposterSpeed_ += Mathf::Clamp(target - imposterSpeed_, -imposterBraking * dt, imposterAcceleration * dt);
@@ -413,12 +407,7 @@ void TrafficCar::DriveImposter() {
     // On the lane's surface at its ride height, pitched with the lane's slope.
     Vector3 p = WorldPosition() + heading * (imposterSpeed_ * dt);
     p.y = g.PointOn(lane, g.Project(lane, p)).y + rideHeight;
-    const Vector3 dir = g.Direction(lane);
-    Vector3 flat(dir.x, 0, dir.z);
-    const float run = flat.magnitude();
-    const float slope = run > 1e-3f ? dir.y / run : 0.0f;
-    const float alongLane = run > 1e-3f ? Vector3::Dot(heading, flat / run) : 0.0f;
-    t.SetPositionAndRotation(p, Quaternion::LookRotation(heading + Vector3(0, slope * alongLane, 0)));
+    t.SetPositionAndRotation(p, Quaternion::LookRotation(heading + Vector3(0, g.Climb(lane, heading), 0)));
 }
 
 }  // namespace rc

@@ -95,21 +95,20 @@ public:
     void OnDestroy() override;
 
 private:
+    // A step works out the aim point (AimPoint) once, after Route, and a physics car its forward
+    // and up vectors once: nothing in between moves the car or its place on the route.
     void Route();
-    void Look();
+    void Look(const Vector3& fwd, const Vector3& up, const Vector3& aim);
     bool Blocks(const RaycastHit& hit) const;
-    void Drive();
+    void Drive(const Vector3& fwd, const Vector3& aim);
     void LookAmongTraffic();
     float RouteGap(const Vector3& p) const;
-    void DriveImposter();
-    // What the car wants now: its speed (m/s) and steering angle (degrees).
-    void Plan(float& target, float& steer) const;
+    void DriveImposter(const Vector3& aim);
+    // What the car wants now, steering at `aim`: its speed (m/s) and steering angle (degrees).
+    void Plan(const Vector3& aim, float& target, float& steer) const;
     Vector3 AimPoint() const;
+    float SpeedAlong(const Vector3& fwd) const;  // a physics car's Speed(), its forward vector given
     float ToCorner() const;  // m along the lane to where the turn into the next lane meets it
-    // LaneGraph::Corner of (lane, nextLane), asked several times a step: kept until they change.
-    void CornerOf(float& in, float& out) const;
-    // Vector3::Angle between the directions of (lane, nextLane), kept with the corner.
-    float TurnAngle() const;
     void ClaimJunction();
     void ReleaseJunction();
     float routeDistance_ = 0;  // along `lane`
@@ -121,9 +120,13 @@ private:
         const LaneGraph* graph = nullptr;
         int in = -1, out = -1;
         float alongIn = 0, alongOut = 0;
-        float turn = 0;  // degrees between the two lanes' directions
+        float turn = 0;  // degrees between the two lanes' directions (Vector3::Angle)
     };
     mutable CornerCache corner_;
+    // LaneGraph::Corner of (lane, nextLane) and the turn between them, asked several times a
+    // step: kept until either lane changes. The check is inline; only a change calls out.
+    const CornerCache& Corner() const;
+    void RefreshCorner() const;
     // The car's transform and the one it hangs under (a root: the container) with their versions
     // when `at` was worked out. A car hung deeper is asked afresh every time.
     struct PositionCache {

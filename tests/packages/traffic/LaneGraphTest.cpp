@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "packages/traffic/LaneGraph.h"
@@ -50,6 +51,27 @@ TEST_F(TJunction, NextLaneTurnsEitherWayButNeverBackUnlessItMust) {
     const int toNorth = g.NextLane(in, 0);
     EXPECT_EQ(g.NextLane(toNorth, 0.5f), -1);
     EXPECT_EQ(g.lane(g.NextLane(deadEnd, 0.5f)).to, 1);
+}
+
+// An imposter is pitched by how steeply its level heading climbs on its lane: the lane's grade
+// when it heads along it, none across it, a descent heading back, nothing on a vertical lane.
+TEST(LaneGraph, ClimbIsTheGradeAlongTheHeading) {
+    LaneGraph g;
+    const int foot = g.AddNode({0, 0, 0});
+    const int hill = g.AddLane(foot, g.AddNode({0, 10, 100}), 50);
+    const int shaft = g.AddLane(foot, g.AddNode({0, 30, 0}), 50);
+    const struct {
+        int lane;
+        Vector3 heading;
+        float climb;
+    } cases[] = {
+        {hill, {0, 0, 1}, 0.1f},
+        {hill, {0, 0, -1}, -0.1f},
+        {hill, {1, 0, 0}, 0},
+        {hill, Vector3(1, 0, 1).normalized(), 0.1f * std::sqrt(0.5f)},
+        {shaft, {0, 0, 1}, 0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(g.Climb(c.lane, c.heading), c.climb, 1e-5f) << c.lane << " " << c.heading.x;
 }
 
 TEST(LaneGraph, NearestLaneIsMeasuredOnTheGround) {
