@@ -70,6 +70,8 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
         if (leaf.part < 0 || leaf.part >= static_cast<int>(index->parts_.size())) return nullptr;
         index->leaves_.push_back(leaf);
     }
+    index->triangles_.reserve(index->leaves_.size());
+    for (const Leaf& l : index->leaves_) index->triangles_.push_back(index->Read(l, mesh->getScaling()));
     // Cells over the whole quantized range of x and z, sized from the tree's bounds.
     btVector3 lo, hi;
     shape.getAabb(btTransform::getIdentity(), lo, hi);
@@ -100,6 +102,19 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
     return index;
 }
 
+MeshRayIndex::Triangle MeshRayIndex::Read(const Leaf& leaf, const btVector3& scaling) const {
+    const Part& part = parts_[static_cast<size_t>(leaf.part)];
+    const unsigned char* face = part.indices + static_cast<ptrdiff_t>(leaf.triangle) * part.indexStride;
+    Triangle t;
+    for (int j = 2; j >= 0; --j) {
+        const int v = part.indexType == PHY_SHORT ? reinterpret_cast<const unsigned short*>(face)[j]
+                                                  : static_cast<int>(reinterpret_cast<const unsigned int*>(face)[j]);
+        const auto* p = reinterpret_cast<const float*>(part.vertices + static_cast<ptrdiff_t>(v) * part.vertexStride);
+        t.v[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
+    }
+    return t;
+}
+
 bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, btTriangleCallback& callback) const {
     // Set up as the library's quantized walk against a ray does.
     btVector3 rayDirection = rayTarget - raySource;
@@ -119,22 +134,12 @@ bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, 
     const int j0 = qmin[2] >> shift_[1], j1 = qmax[2] >> shift_[1];
     if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxRayCells) return false;
 
-    const btVector3& scaling = mesh_->getScaling();
     auto visit = [&](const Leaf& l) {
         if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, l.qmin, l.qmax)) return;
         btScalar param = 1.0f;
         if (!btRayAabb2(raySource, rayDirection, sign, l.box, param, 0.0f, lambdaMax)) return;
-        // The triangle as the library's mesh shape reads it for its callback.
-        const Part& part = parts_[static_cast<size_t>(l.part)];
-        const unsigned char* face = part.indices + static_cast<ptrdiff_t>(l.triangle) * part.indexStride;
-        btVector3 triangle[3];
-        for (int j = 2; j >= 0; --j) {
-            const int v = part.indexType == PHY_SHORT ? reinterpret_cast<const unsigned short*>(face)[j]
-                                                      : static_cast<int>(reinterpret_cast<const unsigned int*>(face)[j]);
-            const auto* p = reinterpret_cast<const float*>(part.vertices + static_cast<ptrdiff_t>(v) * part.vertexStride);
-            triangle[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
-        }
-        callback.processTriangle(triangle, l.part, l.triangle);
+        Triangle t = triangles_[static_cast<size_t>(&l - leaves_.data())];
+        callback.processTriangle(t.v, l.part, l.triangle);
     };
     if (i0 == i1 && j0 == j1) {
         // One cell: its leaves are already in array order.

@@ -33,6 +33,12 @@ public:
     bool Walk(const btVector3& from, const btVector3& to, btTriangleCallback& callback) const;
 
 private:
+    // Each leaf's triangle as the library's mesh shape hands it to a callback (scaled, vertices in
+    // its order), read once at build: the mesh is not edited but with a version bump, which
+    // builds a new index.
+    struct Triangle {
+        btVector3 v[3];
+    };
     struct Leaf {
         unsigned short qmin[3], qmax[3];
         int part, triangle;
@@ -46,9 +52,12 @@ private:
         int indexStride;
         PHY_ScalarType indexType;
     };
+    // The triangle of `leaf` as the library's mesh shape reads it.
+    Triangle Read(const Leaf& leaf, const btVector3& scaling) const;
     const btQuantizedBvh* bvh_ = nullptr;
     const btStridingMeshInterface* mesh_ = nullptr;
     std::vector<Leaf> leaves_;         // in the tree's array order
+    std::vector<Triangle> triangles_;  // per leaf, as Read gives it
     std::vector<Part> parts_;
     int shift_[2] = {16, 16};          // quantized x, z >> shift: the cell
     int cells_[2] = {1, 1};
