@@ -188,6 +188,18 @@ private:
     std::vector<Component*> relistScratch_;
     void NoteRunnable(Component* c);
     void Relist();
+    // A component that cannot start yet (disabled, or on an inactive object) leaves `starting_`
+    // too, so that each frame does not look at the hundreds that wait hidden all game long; it
+    // comes back in its place once enabled: at once when the starts underway have yet to reach
+    // its place, else before the next frame's starts.
+    std::vector<Component*> startableAgain_;
+    static constexpr uint64_t kNotStarting = ~uint64_t{0};
+    uint64_t startingOrder_ = kNotStarting;  // attach order of the component whose Start runs now
+    void NoteStartable(Component* c);
+    void RelistStarters();
+    static bool ByOrder(const Component* a, const Component* b);  // attach order
+    // Merges `more` (in attach order) into `list` (in attach order).
+    static void MergeInOrder(std::vector<Component*>& list, const std::vector<Component*>& more);
     // Runs `call` on each runnable component of `list` (one of the passes, `bit` its kNo* bit);
     // parks the others.
     template <class Call>

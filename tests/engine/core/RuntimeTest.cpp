@@ -497,3 +497,78 @@ TEST_F(RuntimeTest, ComponentsThatCouldNotRunJoinThePassesInTheirPlace) {
                                                  "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "A.OnGUI", "B.OnGUI",
                                                  "C.OnGUI"}));
 }
+
+// Components that wait hidden or disabled are not looked at by each frame's starts, but once
+// enabled they start as if they had waited in the list: before their first Update, in attach order
+// with the others that start in that frame, and in the same frame when an earlier component's
+// Start shows them.
+TEST_F(RuntimeTest, ComponentsEnabledLateStartInAttachOrder) {
+    struct Shower : Component {
+        GameObject* target = nullptr;
+        void Start() override {
+            gEvents.push_back(gameObject()->name() + ".Start");
+            target->SetActive(true);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool showerFirst;  // the Shower attached before the hidden component
+        std::vector<std::string> frameOfShowing;
+        std::vector<std::string> nextFrame;
+    };
+    const std::vector<Case> cases{
+        {"shown by an earlier Start", true,
+         {"Shower.Start", "Hidden.Awake", "Hidden.OnEnable", "Hidden.Start", "Hidden.Update"},
+         {"Hidden.Update"}},
+        {"shown by a later Start", false,
+         {"Shower.Start", "Hidden.Awake", "Hidden.OnEnable"},
+         {"Hidden.Start", "Hidden.Update"}},
+    };
+    for (const Case& k : cases) {
+        Runtime own;
+        gEvents.clear();
+        GameObject* hidden = nullptr;
+        const auto makeHidden = [&] {
+            hidden = GameObject::Create("Hidden");
+            hidden->SetActive(false);
+            hidden->AddComponent<Recorder>()->logFrames = true;
+        };
+        if (!k.showerFirst) makeHidden();
+        GameObject* shower = GameObject::Create("Shower");
+        shower->SetActive(false);
+        Shower* s = shower->AddComponent<Shower>();
+        if (k.showerFirst) makeHidden();
+        s->target = hidden;
+        for (int i = 0; i < 3; ++i) own.Frame(1.0f / 30.0f);  // the starts drop both
+        shower->SetActive(true);
+        own.Frame(1.0f / 30.0f);
+        std::erase(gEvents, "Hidden.LateUpdate");
+        std::erase(gEvents, "Hidden.OnGUI");
+        EXPECT_EQ(gEvents, k.frameOfShowing) << k.name;
+        gEvents.clear();
+        own.Frame(1.0f / 30.0f);
+        std::erase(gEvents, "Hidden.LateUpdate");
+        std::erase(gEvents, "Hidden.OnGUI");
+        EXPECT_EQ(gEvents, k.nextFrame) << k.name;
+    }
+    // Shown between frames, together with a component made later and one disabled first: all
+    // three start in attach order in the next frame, each before its first Update.
+    gEvents.clear();
+    GameObject* a = GameObject::Create("A");
+    a->SetActive(false);
+    a->AddComponent<Recorder>()->logFrames = true;
+    GameObject* b = GameObject::Create("B");
+    Recorder* br = b->AddComponent<Recorder>();
+    br->logFrames = true;
+    br->setEnabled(false);
+    Frames(2);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"B.Awake", "B.OnEnable", "B.OnDisable"}));
+    br->setEnabled(true);
+    a->SetActive(true);
+    GameObject::Create("C")->AddComponent<Recorder>()->logFrames = true;
+    gEvents.clear();
+    Frames(1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Start", "B.Start", "C.Start", "A.Update", "B.Update", "C.Update",
+                                                 "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "A.OnGUI", "B.OnGUI",
+                                                 "C.OnGUI"}));
+}
