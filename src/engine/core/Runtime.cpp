@@ -255,12 +255,11 @@ void Runtime::Frame(float unscaledDeltaTime) {
     if (phases) Lap(&FramePhases::render);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginGUI();
     Pass(guiDrawers_, Component::kNoOnGUI, [this](Component* c) {
-        for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
+        BeforeComponentGUI();
         c->OnGUI();
     });
     // Components without a GUI of their own still left the GUI state reset behind them.
-    if (guiDrawers_.size() < behaviours_.size())
-        for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
+    if (guiDrawers_.size() < behaviours_.size()) BeforeComponentGUI();
     DropUnused();
     for (size_t i = systems_.size(); i-- > 0;) systems_[i]->EndGUI();
     if (phases) Lap(&FramePhases::gui);
@@ -283,6 +282,11 @@ void Runtime::Frame(float unscaledDeltaTime) {
     deferred.swap(deferred_);
     for (auto& fn : deferred) fn();
     if (phases) Lap(&FramePhases::end);
+}
+
+void Runtime::BeforeComponentGUI() {
+    for (size_t k = 0; k < systems_.size(); ++k)
+        if (!systems_[k]->noComponentGUI_) systems_[k]->BeforeComponentGUI();
 }
 
 void Runtime::Lap(double FramePhases::*field) {

@@ -572,3 +572,26 @@ TEST_F(RuntimeTest, ComponentsEnabledLateStartInAttachOrder) {
                                                  "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "A.OnGUI", "B.OnGUI",
                                                  "C.OnGUI"}));
 }
+
+// A system's BeforeComponentGUI comes before each component's OnGUI, and once more after the last
+// when other components draw nothing; a system without one beside it changes none of that.
+TEST_F(RuntimeTest, SystemsResetTheGUIStateBeforeEachComponentsGUI) {
+    struct Plain : RuntimeSystem {};
+    struct Resetter : RuntimeSystem {
+        void BeforeComponentGUI() override { gEvents.push_back("reset"); }
+    };
+    Plain plain;
+    Resetter resetter;
+    rt.AddSystem(&plain);
+    rt.AddSystem(&resetter);
+    GameObject::Create("A")->AddComponent<OnlyGUI>();
+    GameObject::Create("B")->AddComponent<OnlyGUI>();
+    GameObject::Create("C")->AddComponent<Silent>();
+    for (int frame = 0; frame < 3; ++frame) {
+        gEvents.clear();
+        Frames(1);
+        EXPECT_EQ(gEvents, (std::vector<std::string>{"reset", "A.OnGUI", "reset", "B.OnGUI", "reset"})) << frame;
+    }
+    rt.RemoveSystem(&resetter);
+    rt.RemoveSystem(&plain);
+}
