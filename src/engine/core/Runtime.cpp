@@ -341,8 +341,8 @@ void Runtime::ForgetComponent(Component* c) {
 
 template <class Pred>
 void Runtime::ForgetComponentsIf(Pred pred) {
-    for (auto* list : {&behaviours_, &pendingAwake_, &starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_,
-                       &runnableAgain_, &startableAgain_})
+    for (auto* list : {&behaviours_, &pendingAwake_, &starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_,
+                       &guiDrawers_, &runnableAgain_, &startableAgain_})
         list->erase(std::remove_if(list->begin(), list->end(), pred), list->end());
 }
 
@@ -516,6 +516,7 @@ void Runtime::Unlink(GameObject* obj) {
     if (Transform* p = obj->transform().parent()) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj->transform()), sib.end());
+        p->TreeChanged();
         obj->transform().parent_ = nullptr;
         ++Transform::scaleEpoch_;
     }
@@ -597,6 +598,7 @@ void Runtime::Sweep() {
             routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
                             routines_.end());
             comps.erase(comps.begin() + static_cast<long>(i));
+            o->transform().TreeChanged();
         }
     }
     if (sweepNeeded_) Sweep();  // OnDestroy destroyed more

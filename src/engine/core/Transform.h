@@ -74,9 +74,16 @@ public:
     // Bumped whenever any transform's scale or any parent link changes: while it stays the same,
     // every lossyScale() does too (physics keeps its colliders' scales on that promise).
     static uint64_t scaleEpoch() { return scaleEpoch_; }
+    // Bumped whenever an object joins or leaves the tree under this transform (itself included)
+    // or a component is added to or removed from one of its objects: while it stays the same, a
+    // walk of the subtree meets the same objects and components in the same order.
+    uint64_t treeVersion() const { return treeVersion_; }
 
 private:
     void Changed() { ++version_; }
+    // Bumps the tree version of this transform and of every one above it.
+    void TreeChanged();
+    uint64_t treeVersion_ = 0;
     static inline uint64_t scaleEpoch_ = 0;
     GameObject* gameObject_;
     Transform* parent_ = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -517,10 +518,12 @@ TEST_F(RuntimeTest, ComponentsEnabledLateStartInAttachOrder) {
         std::vector<std::string> nextFrame;
     };
     const std::vector<Case> cases{
-        {"shown by an earlier Start", true,
+        {"shown by an earlier Start",
+         true,
          {"Shower.Start", "Hidden.Awake", "Hidden.OnEnable", "Hidden.Start", "Hidden.Update"},
          {"Hidden.Update"}},
-        {"shown by a later Start", false,
+        {"shown by a later Start",
+         false,
          {"Shower.Start", "Hidden.Awake", "Hidden.OnEnable"},
          {"Hidden.Start", "Hidden.Update"}},
     };
@@ -594,4 +597,43 @@ TEST_F(RuntimeTest, SystemsResetTheGUIStateBeforeEachComponentsGUI) {
     }
     rt.RemoveSystem(&resetter);
     rt.RemoveSystem(&plain);
+}
+
+// A root's tree version moves with every change a walk of its subtree would meet (objects and
+// components joining or leaving it, at any depth) and with nothing else.
+TEST_F(RuntimeTest, TreeVersionMovesWithTheObjectsAndComponentsUnderIt) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* mid = GameObject::Create("Mid", root);
+    GameObject* leaf = GameObject::Create("Leaf", mid);
+    leaf->AddComponent<Silent>();
+    GameObject* elsewhere = GameObject::Create("Elsewhere");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Case> cases{
+        {"a grandchild made", [&] { GameObject::Create("New", mid); }, true},
+        {"a component added deep down", [&] { leaf->AddComponent<OnlyGUI>(); }, true},
+        {"a component removed deep down", [&] { Destroy(leaf->GetComponent<OnlyGUI>()); }, true},
+        {"a child moved out", [&] { leaf->transform().SetParent(&elsewhere->transform()); }, true},
+        {"and back", [&] { leaf->transform().SetParent(&mid->transform()); }, true},
+        {"a grandchild destroyed", [&] { Destroy(GameObject::Find("Root/Mid/New")); }, true},
+        {"moved, hidden, renamed",
+         [&] {
+             leaf->transform().setPosition({1, 2, 3});
+             mid->SetActive(false);
+             mid->SetActive(true);
+             leaf->setName("Renamed");
+         },
+         false},
+        {"a change under another root", [&] { GameObject::Create("Other", elsewhere)->AddComponent<Silent>(); }, false},
+    };
+    for (const Case& k : cases) {
+        Frames(1);
+        const uint64_t before = root->transform().treeVersion();
+        k.change();
+        Frames(1);
+        EXPECT_EQ(root->transform().treeVersion() != before, k.moves) << k.what;
+    }
 }
