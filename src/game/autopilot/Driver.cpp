@@ -22,13 +22,14 @@ constexpr float kBlockedSpeed = 0.6f;  // m/s
 constexpr float kPullRoundTime = 2.4f;
 
 // A piece of path on the ground: its length, Flat(a, b), and its direction, FlatDir(b - a), from
-// one square root (the same one, so both come out as those give them).
+// one square root (the same one, so both come out as those give them). Kept inline: it runs for
+// every point of the speed planning, where a call costs more than it saves.
 struct FlatSegment {
     float length = 0;
     Vector3 dir;
 };
 
-FlatSegment Segment(const Vector3& a, const Vector3& b) {
+[[gnu::always_inline]] inline FlatSegment Segment(const Vector3& a, const Vector3& b) {
     const Vector3 d = b - a;
     const Vector3 flat{d.x, 0, d.z};
     const float m = flat.magnitude();
