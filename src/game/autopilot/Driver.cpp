@@ -38,12 +38,22 @@ struct FlatSegment {
 
 }  // namespace
 
-void Driver::SetPath(std::vector<Vector3> path) { SetPath(std::move(path), {}); }
+void Driver::SetPath(std::vector<Vector3>&& path) { SetPath(std::move(path), {}); }
+
+void Driver::SetPath(const std::vector<Vector3>& path) {
+    path_.assign(path.begin(), path.end());
+    limits_.clear();
+    Restart();
+}
 
 void Driver::SetPath(std::vector<Vector3> path, std::vector<float> limitsKmh) {
     path_ = std::move(path);
     limits_ = std::move(limitsKmh);
     if (limits_.size() != path_.size()) limits_.clear();
+    Restart();
+}
+
+void Driver::Restart() {
     segment_ = 0;
     along_ = 0;
 }
