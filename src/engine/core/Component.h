@@ -87,9 +87,12 @@ private:
     GameObject* gameObject_ = nullptr;
     uint8_t unused_ = 0;  // kNo* bits of the default callbacks that have run
     // kNo* bits of the passes that dropped the component while it could not run (not started,
-    // disabled, on an inactive object); kQueued while the runtime holds it to be listed again.
+    // disabled, on an inactive object); kQueued while the runtime holds it to be listed again;
+    // kNoStart when the starts dropped it, not enabled; kStartQueued while it waits to rejoin them.
     uint8_t parked_ = 0;
     static constexpr uint8_t kQueued = 16;
+    static constexpr uint8_t kNoStart = 32;
+    static constexpr uint8_t kStartQueued = 64;
     uint64_t order_ = 0;  // attach order: the passes keep their components in it
     bool enabled_ = true;
     bool awoken_ = false;

@@ -71,6 +71,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     raw->gameObject_ = this;
     raw->name_ = name_;
     components_.push_back(std::move(c));
+    transform_.TreeChanged();
     if (runtime_) runtime_->ComponentAttached(raw);
 }
 

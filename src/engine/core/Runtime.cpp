@@ -106,6 +106,7 @@ void Runtime::ComponentAttached(Component* c) {
     if (runnableAgain_.capacity() < behaviours_.capacity()) {
         runnableAgain_.reserve(behaviours_.capacity());
         relistScratch_.reserve(behaviours_.capacity());
+        startableAgain_.reserve(behaviours_.capacity());
     }
     for (auto* list : {&starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_}) list->push_back(c);
     if (batchDepth_ > 0) pendingAwake_.push_back(c);
@@ -123,6 +124,41 @@ void Runtime::ActivateComponent(Component* c) {
         c->enabledCalled_ = true;
         c->OnEnable();
         if (c->started_) NoteRunnable(c);
+        else NoteStartable(c);
+    }
+}
+
+bool Runtime::ByOrder(const Component* a, const Component* b) { return a->order_ < b->order_; }
+
+void Runtime::NoteStartable(Component* c) {
+    if (!(c->parked_ & Component::kNoStart)) return;
+    c->parked_ = static_cast<uint8_t>(c->parked_ & ~Component::kNoStart);
+    if (startingOrder_ != kNotStarting && startingOrder_ < c->order_) {
+        // Its place is still ahead of the starts underway: they get to it in this frame, as they
+        // would had it never left.
+        starting_.insert(std::upper_bound(starting_.begin(), starting_.end(), c, ByOrder), c);
+        return;
+    }
+    c->parked_ |= Component::kStartQueued;
+    startableAgain_.push_back(c);
+}
+
+void Runtime::RelistStarters() {
+    if (startableAgain_.empty()) return;
+    std::sort(startableAgain_.begin(), startableAgain_.end(), ByOrder);
+    for (Component* c : startableAgain_) c->parked_ = static_cast<uint8_t>(c->parked_ & ~Component::kStartQueued);
+    MergeInOrder(starting_, startableAgain_);
+    startableAgain_.clear();
+}
+
+void Runtime::MergeInOrder(std::vector<Component*>& list, const std::vector<Component*>& more) {
+    // From the back into the grown list: no scratch buffer (std::inplace_merge would take one
+    // from the heap).
+    size_t i = list.size(), j = more.size();
+    list.resize(i + j);
+    for (size_t w = list.size(); j > 0;) {
+        if (i > 0 && list[i - 1]->order_ > more[j - 1]->order_) list[--w] = list[--i];
+        else list[--w] = more[--j];
     }
 }
 
@@ -134,8 +170,7 @@ void Runtime::NoteRunnable(Component* c) {
 
 void Runtime::Relist() {
     if (runnableAgain_.empty()) return;
-    std::sort(runnableAgain_.begin(), runnableAgain_.end(),
-              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    std::sort(runnableAgain_.begin(), runnableAgain_.end(), ByOrder);
     auto relist = [this](std::vector<Component*>& list, uint8_t bit) {
         relistScratch_.clear();
         for (Component* c : runnableAgain_)
@@ -143,15 +178,7 @@ void Runtime::Relist() {
                 c->parked_ = static_cast<uint8_t>(c->parked_ & ~bit);
                 relistScratch_.push_back(c);
             }
-        if (relistScratch_.empty()) return;
-        // Merged from the back into the grown list: no scratch buffer (std::inplace_merge
-        // would take one from the heap).
-        size_t i = list.size(), j = relistScratch_.size();
-        list.resize(i + j);
-        for (size_t w = list.size(); j > 0;) {
-            if (i > 0 && list[i - 1]->order_ > relistScratch_[j - 1]->order_) list[--w] = list[--i];
-            else list[--w] = relistScratch_[--j];
-        }
+        MergeInOrder(list, relistScratch_);
     };
     relist(fixedUpdaters_, Component::kNoFixedUpdate);
     relist(updaters_, Component::kNoUpdate);
@@ -228,12 +255,11 @@ void Runtime::Frame(float unscaledDeltaTime) {
     if (phases) Lap(&FramePhases::render);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginGUI();
     Pass(guiDrawers_, Component::kNoOnGUI, [this](Component* c) {
-        for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
+        BeforeComponentGUI();
         c->OnGUI();
     });
     // Components without a GUI of their own still left the GUI state reset behind them.
-    if (guiDrawers_.size() < behaviours_.size())
-        for (size_t k = 0; k < systems_.size(); ++k) systems_[k]->BeforeComponentGUI();
+    if (guiDrawers_.size() < behaviours_.size()) BeforeComponentGUI();
     DropUnused();
     for (size_t i = systems_.size(); i-- > 0;) systems_[i]->EndGUI();
     if (phases) Lap(&FramePhases::gui);
@@ -258,6 +284,11 @@ void Runtime::Frame(float unscaledDeltaTime) {
     if (phases) Lap(&FramePhases::end);
 }
 
+void Runtime::BeforeComponentGUI() {
+    for (size_t k = 0; k < systems_.size(); ++k)
+        if (!systems_[k]->noComponentGUI_) systems_[k]->BeforeComponentGUI();
+}
+
 void Runtime::Lap(double FramePhases::*field) {
     const auto now = std::chrono::steady_clock::now();
     framePhases_->*field += std::chrono::duration<double>(now - lapStart_).count();
@@ -265,15 +296,29 @@ void Runtime::Lap(double FramePhases::*field) {
 }
 
 void Runtime::RunStarts() {
-    for (size_t i = 0, n = starting_.size(); i < n && i < starting_.size(); ++i) {
+    RelistStarters();
+    bool done = false;
+    // Components added during the starts wait for the next frame's.
+    const uint64_t orderEnd = nextOrder_;
+    for (size_t i = 0; i < starting_.size() && starting_[i]->order_ < orderEnd; ++i) {
         Component* c = starting_[i];
-        if (!c->started_ && c->enabledCalled_ && !c->destroyPending_) {
+        if (!c->enabledCalled_) {
+            c->parked_ |= Component::kNoStart;
+            done = true;
+        } else if (!c->started_ && !c->destroyPending_) {
             c->started_ = true;
+            done = true;
+            startingOrder_ = c->order_;
             c->Start();
+            startingOrder_ = kNotStarting;
             if (c->enabledCalled_) NoteRunnable(c);
         }
     }
-    starting_.erase(std::remove_if(starting_.begin(), starting_.end(), [](const Component* c) { return c->started_; }),
+    if (!done) return;
+    // Out go the started ones and the ones that wait elsewhere (dropped, or queued to come back).
+    constexpr uint8_t kAway = Component::kNoStart | Component::kStartQueued;
+    starting_.erase(std::remove_if(starting_.begin(), starting_.end(),
+                                   [](const Component* c) { return c->started_ || (c->parked_ & kAway); }),
                     starting_.end());
 }
 
@@ -296,8 +341,8 @@ void Runtime::ForgetComponent(Component* c) {
 
 template <class Pred>
 void Runtime::ForgetComponentsIf(Pred pred) {
-    for (auto* list : {&behaviours_, &pendingAwake_, &starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_, &guiDrawers_,
-                       &runnableAgain_})
+    for (auto* list : {&behaviours_, &pendingAwake_, &starting_, &fixedUpdaters_, &updaters_, &lateUpdaters_,
+                       &guiDrawers_, &runnableAgain_, &startableAgain_})
         list->erase(std::remove_if(list->begin(), list->end(), pred), list->end());
 }
 
@@ -471,6 +516,7 @@ void Runtime::Unlink(GameObject* obj) {
     if (Transform* p = obj->transform().parent()) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj->transform()), sib.end());
+        p->TreeChanged();
         obj->transform().parent_ = nullptr;
         ++Transform::scaleEpoch_;
     }
@@ -552,6 +598,7 @@ void Runtime::Sweep() {
             routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
                             routines_.end());
             comps.erase(comps.begin() + static_cast<long>(i));
+            o->transform().TreeChanged();
         }
     }
     if (sweepNeeded_) Sweep();  // OnDestroy destroyed more

@@ -31,12 +31,18 @@ public:
     virtual void FixedStep(float /*fixedDeltaTime*/) {}
     virtual void Render() {}
     virtual void BeginGUI() {}
-    // Before each component's OnGUI, so one component's GUI state cannot leak into the next.
-    virtual void BeforeComponentGUI() {}
+    // Before each component's OnGUI, so one component's GUI state cannot leak into the next. The
+    // default only tells the runtime that the system has no use for it, so that it is not called
+    // again (a dozen components draw each frame, times every system): an override never calls it.
+    virtual void BeforeComponentGUI() { noComponentGUI_ = true; }
     virtual void EndGUI() {}
     virtual void EndFrame() {}
     // Just before an object's components get OnDestroy.
     virtual void OnObjectDestroyed(GameObject& /*obj*/) {}
+
+private:
+    friend class Runtime;
+    bool noComponentGUI_ = false;  // the default BeforeComponentGUI ran
 };
 
 // Seconds one frame spent in each of its parts, for profiling tools (benchmarks, frame-time reports).
@@ -163,6 +169,8 @@ private:
     bool unlinkedPending_ = false;
     // Adds the time since the previous lap to `field` of the frame's sink (only called while there is one).
     void Lap(double FramePhases::*field);
+    // The systems' BeforeComponentGUI, skipping those that have none.
+    void BeforeComponentGUI();
 
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;  // creation order
@@ -188,6 +196,18 @@ private:
     std::vector<Component*> relistScratch_;
     void NoteRunnable(Component* c);
     void Relist();
+    // A component that cannot start yet (disabled, or on an inactive object) leaves `starting_`
+    // too, so that each frame does not look at the hundreds that wait hidden all game long; it
+    // comes back in its place once enabled: at once when the starts underway have yet to reach
+    // its place, else before the next frame's starts.
+    std::vector<Component*> startableAgain_;
+    static constexpr uint64_t kNotStarting = ~uint64_t{0};
+    uint64_t startingOrder_ = kNotStarting;  // attach order of the component whose Start runs now
+    void NoteStartable(Component* c);
+    void RelistStarters();
+    static bool ByOrder(const Component* a, const Component* b);  // attach order
+    // Merges `more` (in attach order) into `list` (in attach order).
+    static void MergeInOrder(std::vector<Component*>& list, const std::vector<Component*>& more);
     // Runs `call` on each runnable component of `list` (one of the passes, `bit` its kNo* bit);
     // parks the others.
     template <class Call>

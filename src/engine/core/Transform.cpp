@@ -97,16 +97,22 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        parent_->TreeChanged();
     }
     parent_ = parent;
     ++scaleEpoch_;
     if (parent_) parent_->children_.push_back(this);
+    TreeChanged();
     if (worldPositionStays) {
         setPosition(wp);
         setRotation(wr);
     }
     Changed();
     gameObject_->HierarchyActivationMayHaveChanged(wasActive);
+}
+
+void Transform::TreeChanged() {
+    for (Transform* t = this; t; t = t->parent_) ++t->treeVersion_;
 }
 
 Transform* Transform::Find(std::string_view path) const {

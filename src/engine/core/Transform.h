@@ -79,12 +79,18 @@ public:
     // static collider has moved.
     static uint64_t watchedEpoch() { return watchedEpoch_; }
     void Watch() const { watched_ = true; }
+    // Bumped whenever an object joins or leaves the tree under this transform (itself included)
+    // or a component is added to or removed from one of its objects: while it stays the same, a
+    // walk of the subtree meets the same objects and components in the same order.
+    uint64_t treeVersion() const { return treeVersion_; }
 
 private:
     void Changed() {
         ++version_;
         if (watched_) ++watchedEpoch_;
     }
+    // Bumps the tree version of this transform and of every one above it.
+    void TreeChanged();
     static inline uint64_t scaleEpoch_ = 0;
     static inline uint64_t watchedEpoch_ = 0;
     GameObject* gameObject_;
@@ -93,6 +99,7 @@ private:
     Transform* parent_ = nullptr;
     uint32_t version_ = 0;
     mutable bool watched_ = false;  // for good, once watched
+    uint64_t treeVersion_ = 0;
     std::vector<Transform*> children_;
     Vector3 localPosition_;
     Quaternion localRotation_;

@@ -14,6 +14,7 @@ void DrawList::Clear() {
     chunk_ = 0;
     used_ = 0;
     recent_ = {};
+    sortDue_ = false;
 }
 
 GUICommand& DrawList::Add(GUICommandKind kind) {
@@ -48,7 +49,8 @@ std::string_view DrawList::Store(std::string_view text) {
     return recent_[0];
 }
 
-void DrawList::SortByDepth() {
+void DrawList::SortCommands() const {
+    sortDue_ = false;
     // std::sort works in place (std::stable_sort would take a temporary buffer); the sequence number makes
     // the order total, so equal depths keep their call order.
     std::sort(commands_.begin(), commands_.end(), [](const GUICommand& a, const GUICommand& b) {
@@ -62,6 +64,7 @@ void DrawList::Swap(DrawList& other) noexcept {
     std::swap(chunk_, other.chunk_);
     std::swap(used_, other.used_);
     std::swap(recent_, other.recent_);
+    std::swap(sortDue_, other.sortDue_);
 }
 
 }  // namespace rc

@@ -50,29 +50,45 @@ public:
     DrawList(const DrawList&) = delete;
     DrawList& operator=(const DrawList&) = delete;
 
-    std::span<const GUICommand> commands() const { return commands_; }
+    // In drawing order (see SortByDepthWhenRead).
+    std::span<const GUICommand> commands() const {
+        Settle();
+        return commands_;
+    }
     size_t size() const { return commands_.size(); }
-    const GUICommand& operator[](size_t i) const { return commands_[i]; }
+    const GUICommand& operator[](size_t i) const {
+        Settle();
+        return commands_[i];
+    }
 
     void Clear();
     GUICommand& Add(GUICommandKind kind);
     // Copies text into the list's own storage; the view stays valid until Clear.
     std::string_view Store(std::string_view text);
     // Draw order: higher depth first (lower depth ends up on top), call order among equals.
-    void SortByDepth();
+    void SortByDepth() { SortCommands(); }
+    // The same, done when the commands are first read: a headless pass that nobody draws or
+    // dumps is never sorted. The order a reader sees is the same either way.
+    void SortByDepthWhenRead() { sortDue_ = true; }
     void Swap(DrawList& other) noexcept;
 
 private:
+    void Settle() const {
+        if (sortDue_) SortCommands();
+    }
+    void SortCommands() const;
+
     // Text storage in fixed chunks so that stored views never move when more text arrives.
     struct Chunk {
         std::unique_ptr<char[]> data;
         size_t capacity = 0;
     };
-    std::vector<GUICommand> commands_;
+    mutable std::vector<GUICommand> commands_;  // mutable: sorted when first read
     std::vector<Chunk> chunks_;
     size_t chunk_ = 0, used_ = 0;
     // The two most recent texts (a label's text and its style name), reused when outlined text repeats them.
     std::array<std::string_view, 2> recent_{};
+    mutable bool sortDue_ = false;
 };
 
 }  // namespace rc

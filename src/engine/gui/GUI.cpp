@@ -159,7 +159,7 @@ void GUI::EndFrame() {
         if (t.phase == GUIInput::Phase::Ended || t.phase == GUIInput::Phase::Canceled)
             if (FingerDown* f = FindFinger(t.fingerId)) *f = FingerDown{};
     }
-    s.recording.SortByDepth();
+    s.recording.SortByDepthWhenRead();
     s.recording.Swap(s.last);
 }
 

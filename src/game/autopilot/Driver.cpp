@@ -21,14 +21,39 @@ constexpr float kBlockedTime = 1.2f;
 constexpr float kBlockedSpeed = 0.6f;  // m/s
 constexpr float kPullRoundTime = 2.4f;
 
+// A piece of path on the ground: its length, Flat(a, b), and its direction, FlatDir(b - a), from
+// one square root (the same one, so both come out as those give them). Kept inline: it runs for
+// every point of the speed planning, where a call costs more than it saves.
+struct FlatSegment {
+    float length = 0;
+    Vector3 dir;
+};
+
+[[gnu::always_inline]] inline FlatSegment Segment(const Vector3& a, const Vector3& b) {
+    const Vector3 d = b - a;
+    const Vector3 flat{d.x, 0, d.z};
+    const float m = flat.magnitude();
+    return {m, m > 1e-5f ? flat / m : Vector3{}};
+}
+
 }  // namespace
 
-void Driver::SetPath(std::vector<Vector3> path) { SetPath(std::move(path), {}); }
+void Driver::SetPath(std::vector<Vector3>&& path) { SetPath(std::move(path), {}); }
+
+void Driver::SetPath(const std::vector<Vector3>& path) {
+    path_.assign(path.begin(), path.end());
+    limits_.clear();
+    Restart();
+}
 
 void Driver::SetPath(std::vector<Vector3> path, std::vector<float> limitsKmh) {
     path_ = std::move(path);
     limits_ = std::move(limitsKmh);
     if (limits_.size() != path_.size()) limits_.clear();
+    Restart();
+}
+
+void Driver::Restart() {
     segment_ = 0;
     along_ = 0;
 }
@@ -100,24 +125,23 @@ float Driver::SpeedFor(const std::vector<Vector3>& path, const std::vector<float
     };
     float allowed = legSpeed(from + 1);
     float s = 0;
-    Vector3 prev = at;
-    // Each segment's direction serves the turns at both its ends.
-    Vector3 d1 = from + 1 < path.size() ? FlatDir(path[from + 1] - path[from]) : Vector3{};
+    // Each segment's direction serves the turns at both its ends, and its length the corner
+    // spans at both ends and the distance run: each is worked out once.
+    FlatSegment in = from + 1 < path.size() ? Segment(path[from], path[from + 1]) : FlatSegment{};
     for (size_t i = from + 1; i < path.size() && s < 260.0f; ++i) {
-        s += Flat(prev, path[i]);
-        prev = path[i];
+        s += i == from + 1 ? Flat(at, path[i]) : in.length;
         // A slower leg starts here: be down to its speed on arrival.
         float v = legSpeed(i + 1);
         if (i + 1 < path.size()) {
             // Corner speed from the turn at this point over the shorter of its two segments.
-            const Vector3 d2 = FlatDir(path[i + 1] - path[i]);
-            const float cosA = std::clamp(FlatDot(d1, d2), -1.0f, 1.0f);
-            d1 = d2;
+            const FlatSegment out = Segment(path[i], path[i + 1]);
+            const float cosA = std::clamp(FlatDot(in.dir, out.dir), -1.0f, 1.0f);
+            const float inLength = in.length;
+            in = out;
             // Nearly straight on (well under the 0.02 rad that counts as a turn): no arc cosine.
             const float angle = cosA > 0.99985f ? 0.0f : std::acos(cosA);
             if (angle > 0.02f) {
-                const float span = std::max(
-                    std::min({Flat(path[i], path[i - 1]), Flat(path[i + 1], path[i]), style.cornerSpan}), 4.0f);
+                const float span = std::max(std::min({inLength, out.length, style.cornerSpan}), 4.0f);
                 const float radius = span / angle;
                 v = std::min(v, std::sqrt(style.cornerGrip * radius));
             }

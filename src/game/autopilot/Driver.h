@@ -49,8 +49,10 @@ struct DriveStyle {
 
 class Driver {
 public:
-    // A new path (the car's own position first is fine). The progress along it restarts.
-    void SetPath(std::vector<Vector3> path);
+    // A new path (the car's own position first is fine). The progress along it restarts. A
+    // path handed on every frame is copied into the old one's room.
+    void SetPath(std::vector<Vector3>&& path);
+    void SetPath(const std::vector<Vector3>& path);
     // The same with the posted limit (km/h, 0 for none) of the way to each point, as a route gives.
     void SetPath(std::vector<Vector3> path, std::vector<float> limitsKmh);
     const std::vector<Vector3>& path() const { return path_; }
@@ -73,6 +75,7 @@ public:
                           const Vector3& at, const DriveStyle& style);
 
 private:
+    void Restart();  // the progress along a new path
     void Advance(const Vector3& at);
     Vector3 LookAhead(float distance) const;
 

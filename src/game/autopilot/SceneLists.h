@@ -53,7 +53,9 @@ private:
 // instance ID, which no other object ever takes) and the same number of children. Then a walk
 // would find the same components, less any whose removal is pending since (it skips those), so
 // the kept list stands when none is. Comparing IDs costs a small part of the walk's cast per
-// component.
+// component, and is skipped too while the root's tree version (Transform::treeVersion) is the
+// one the tree was last found to match at: nothing joined or left the tree since, so no kept
+// component can be gone either.
 template <class T>
 class ComponentsUnder {
 public:
@@ -63,15 +65,18 @@ public:
             watch_.Forget();
             return live_;
         }
+        const bool asSeen = TreeAsSeen(*root);
         bool lost = false;
-        for (const Ref<T>& r : all_) lost = lost || !r;
+        if (!asSeen)
+            for (const Ref<T>& r : all_) lost = lost || !r;
         if (lost) watch_.Forget();
-        if (watch_.Due(root) && !Unchanged(*root)) {
+        if (watch_.Due(root) && !Unchanged(*root, asSeen)) {
             found_.clear();
             root->GetComponentsInChildren<T>(found_, true);
             all_.assign(found_.begin(), found_.end());
             tree_.clear();
             Record(*root);
+            Seen(*root);
         }
         if (!root->activeInHierarchy()) return live_;
         for (const Ref<T>& r : all_)
@@ -102,10 +107,18 @@ private:
             if (!Matches(*ch->gameObject(), i)) return false;
         return true;
     }
-    // Whether a walk now would find just what the last one kept.
-    bool Unchanged(const GameObject& root) const {
+    // Whether the tree under root is the one tree_ holds, by its version alone.
+    bool TreeAsSeen(const GameObject& root) const {
+        return !tree_.empty() && root.GetInstanceID() == seenRoot_ && root.transform().treeVersion() == seenVersion_;
+    }
+    void Seen(const GameObject& root) {
+        seenRoot_ = root.GetInstanceID();
+        seenVersion_ = root.transform().treeVersion();
+    }
+    // Whether a walk now would find just what the last one kept. `asSeen`: TreeAsSeen(root).
+    bool Unchanged(const GameObject& root, bool asSeen) {
         size_t i = 0;
-        if (tree_.empty() || !Matches(root, i) || i != tree_.size()) return false;
+        if (tree_.empty() || !(asSeen || (Matches(root, i) && i == tree_.size()))) return false;
         // A component whose removal is pending is no longer found, and GetComponent passes over
         // it too: each kept one must still be what GetComponent gives for its object (with two or
         // more of T on one object only the first is, and the list is walked again).
@@ -115,6 +128,7 @@ private:
             const GameObject* go = t->gameObject();
             if (go->GetComponent<T>() != t) return false;
         }
+        Seen(root);
         return true;
     }
 
@@ -123,6 +137,8 @@ private:
     std::vector<T*> found_;
     std::vector<T*> live_;
     std::vector<uint64_t> tree_;
+    uint64_t seenRoot_ = 0;     // instance ID of the root tree_ was last found to match under
+    uint64_t seenVersion_ = 0;  // its tree version then
 };
 
 // The direct children of a root active in the hierarchy, each with its own component of T (null

@@ -139,12 +139,20 @@ std::vector<Vector3> Smoothed(const std::vector<Vector3>& line, float step, int 
 
 // Bends the line ahead round the cars on it: each car closer to the line than `clearance` pushes
 // the points near it sideways, fading out over a few car lengths before and after. `lengths[i]`
-// is Flat(path[i], path[i + 1]), known beforehand.
-void AroundCars(std::vector<Vector3>& path, const float* lengths, const std::vector<Vector3>& cars, float clearance) {
+// is Flat(path[i], path[i + 1]), known beforehand. `room` keeps the working lists' memory from
+// frame to frame.
+struct AroundCarsRoom {
+    std::vector<float> along;
+    std::vector<Vector3> shift;
+};
+void AroundCars(std::vector<Vector3>& path, const float* lengths, const std::vector<Vector3>& cars, float clearance,
+                AroundCarsRoom& room) {
     if (path.size() < 2) return;
-    std::vector<float> along(path.size(), 0.0f);
+    std::vector<float>& along = room.along;
+    along.assign(path.size(), 0.0f);
     for (size_t i = 1; i < path.size(); ++i) along[i] = along[i - 1] + lengths[i - 1];
-    std::vector<Vector3> shift(path.size(), Vector3{});
+    std::vector<Vector3>& shift = room.shift;
+    shift.assign(path.size(), Vector3{});
     for (const Vector3& c : cars) {
         // The nearest point of the first stretch of the line.
         size_t best = 0;
@@ -219,7 +227,7 @@ public:
         for (float run = 0; end < line_.size() && run < kHandedOn; ++end) run += lengths_[end - 1];
         end = std::min(line_.size(), end + 2);
         aim.path.assign(line_.begin() + static_cast<long>(at_), line_.begin() + static_cast<long>(end));
-        if (course_ != Course::Cones) AroundCars(aim.path, lengths_.data() + at_, CarsAround(s, root), 3.2f);
+        if (course_ != Course::Cones) AroundCars(aim.path, lengths_.data() + at_, CarsAround(s, root), 3.2f, aroundRoom_);
         aim.style = style_;
         return aim;
     }
@@ -445,6 +453,7 @@ private:
     ComponentsUnder<AICarController> racers_;
     ComponentsUnder<TrafficCar> traffic_;
     std::vector<Vector3> cars_;
+    AroundCarsRoom aroundRoom_;
     CheckWarn* lit_ = nullptr;
     std::vector<Vector3> line_;
     std::vector<float> lengths_;  // of line_'s segments (Measure)

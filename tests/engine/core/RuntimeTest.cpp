@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -496,4 +497,143 @@ TEST_F(RuntimeTest, ComponentsThatCouldNotRunJoinThePassesInTheirPlace) {
     EXPECT_EQ(gEvents, (std::vector<std::string>{"A.OnDisable", "A.OnEnable", "A.Update", "B.Update", "C.Update",
                                                  "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "A.OnGUI", "B.OnGUI",
                                                  "C.OnGUI"}));
+}
+
+// Components that wait hidden or disabled are not looked at by each frame's starts, but once
+// enabled they start as if they had waited in the list: before their first Update, in attach order
+// with the others that start in that frame, and in the same frame when an earlier component's
+// Start shows them.
+TEST_F(RuntimeTest, ComponentsEnabledLateStartInAttachOrder) {
+    struct Shower : Component {
+        GameObject* target = nullptr;
+        void Start() override {
+            gEvents.push_back(gameObject()->name() + ".Start");
+            target->SetActive(true);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool showerFirst;  // the Shower attached before the hidden component
+        std::vector<std::string> frameOfShowing;
+        std::vector<std::string> nextFrame;
+    };
+    const std::vector<Case> cases{
+        {"shown by an earlier Start",
+         true,
+         {"Shower.Start", "Hidden.Awake", "Hidden.OnEnable", "Hidden.Start", "Hidden.Update"},
+         {"Hidden.Update"}},
+        {"shown by a later Start",
+         false,
+         {"Shower.Start", "Hidden.Awake", "Hidden.OnEnable"},
+         {"Hidden.Start", "Hidden.Update"}},
+    };
+    for (const Case& k : cases) {
+        Runtime own;
+        gEvents.clear();
+        GameObject* hidden = nullptr;
+        const auto makeHidden = [&] {
+            hidden = GameObject::Create("Hidden");
+            hidden->SetActive(false);
+            hidden->AddComponent<Recorder>()->logFrames = true;
+        };
+        if (!k.showerFirst) makeHidden();
+        GameObject* shower = GameObject::Create("Shower");
+        shower->SetActive(false);
+        Shower* s = shower->AddComponent<Shower>();
+        if (k.showerFirst) makeHidden();
+        s->target = hidden;
+        for (int i = 0; i < 3; ++i) own.Frame(1.0f / 30.0f);  // the starts drop both
+        shower->SetActive(true);
+        own.Frame(1.0f / 30.0f);
+        std::erase(gEvents, "Hidden.LateUpdate");
+        std::erase(gEvents, "Hidden.OnGUI");
+        EXPECT_EQ(gEvents, k.frameOfShowing) << k.name;
+        gEvents.clear();
+        own.Frame(1.0f / 30.0f);
+        std::erase(gEvents, "Hidden.LateUpdate");
+        std::erase(gEvents, "Hidden.OnGUI");
+        EXPECT_EQ(gEvents, k.nextFrame) << k.name;
+    }
+    // Shown between frames, together with a component made later and one disabled first: all
+    // three start in attach order in the next frame, each before its first Update.
+    gEvents.clear();
+    GameObject* a = GameObject::Create("A");
+    a->SetActive(false);
+    a->AddComponent<Recorder>()->logFrames = true;
+    GameObject* b = GameObject::Create("B");
+    Recorder* br = b->AddComponent<Recorder>();
+    br->logFrames = true;
+    br->setEnabled(false);
+    Frames(2);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"B.Awake", "B.OnEnable", "B.OnDisable"}));
+    br->setEnabled(true);
+    a->SetActive(true);
+    GameObject::Create("C")->AddComponent<Recorder>()->logFrames = true;
+    gEvents.clear();
+    Frames(1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Start", "B.Start", "C.Start", "A.Update", "B.Update", "C.Update",
+                                                 "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "A.OnGUI", "B.OnGUI",
+                                                 "C.OnGUI"}));
+}
+
+// A system's BeforeComponentGUI comes before each component's OnGUI, and once more after the last
+// when other components draw nothing; a system without one beside it changes none of that.
+TEST_F(RuntimeTest, SystemsResetTheGUIStateBeforeEachComponentsGUI) {
+    struct Plain : RuntimeSystem {};
+    struct Resetter : RuntimeSystem {
+        void BeforeComponentGUI() override { gEvents.push_back("reset"); }
+    };
+    Plain plain;
+    Resetter resetter;
+    rt.AddSystem(&plain);
+    rt.AddSystem(&resetter);
+    GameObject::Create("A")->AddComponent<OnlyGUI>();
+    GameObject::Create("B")->AddComponent<OnlyGUI>();
+    GameObject::Create("C")->AddComponent<Silent>();
+    for (int frame = 0; frame < 3; ++frame) {
+        gEvents.clear();
+        Frames(1);
+        EXPECT_EQ(gEvents, (std::vector<std::string>{"reset", "A.OnGUI", "reset", "B.OnGUI", "reset"})) << frame;
+    }
+    rt.RemoveSystem(&resetter);
+    rt.RemoveSystem(&plain);
+}
+
+// A root's tree version moves with every change a walk of its subtree would meet (objects and
+// components joining or leaving it, at any depth) and with nothing else.
+TEST_F(RuntimeTest, TreeVersionMovesWithTheObjectsAndComponentsUnderIt) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* mid = GameObject::Create("Mid", root);
+    GameObject* leaf = GameObject::Create("Leaf", mid);
+    leaf->AddComponent<Silent>();
+    GameObject* elsewhere = GameObject::Create("Elsewhere");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Case> cases{
+        {"a grandchild made", [&] { GameObject::Create("New", mid); }, true},
+        {"a component added deep down", [&] { leaf->AddComponent<OnlyGUI>(); }, true},
+        {"a component removed deep down", [&] { Destroy(leaf->GetComponent<OnlyGUI>()); }, true},
+        {"a child moved out", [&] { leaf->transform().SetParent(&elsewhere->transform()); }, true},
+        {"and back", [&] { leaf->transform().SetParent(&mid->transform()); }, true},
+        {"a grandchild destroyed", [&] { Destroy(GameObject::Find("Root/Mid/New")); }, true},
+        {"moved, hidden, renamed",
+         [&] {
+             leaf->transform().setPosition({1, 2, 3});
+             mid->SetActive(false);
+             mid->SetActive(true);
+             leaf->setName("Renamed");
+         },
+         false},
+        {"a change under another root", [&] { GameObject::Create("Other", elsewhere)->AddComponent<Silent>(); }, false},
+    };
+    for (const Case& k : cases) {
+        Frames(1);
+        const uint64_t before = root->transform().treeVersion();
+        k.change();
+        Frames(1);
+        EXPECT_EQ(root->transform().treeVersion() != before, k.moves) << k.what;
+    }
 }

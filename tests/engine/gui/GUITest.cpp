@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 #include "engine/gui/GUI.h"
 
@@ -126,6 +128,10 @@ TEST(GUIDrawList, DepthOrdersDrawingAndTheDumpListsTexts) {
     });
     const DrawList& list = GUI::LastFrame();
     ASSERT_EQ(list.size(), 3u);
+    // The renderer's way in (the order is settled when the list is first read).
+    std::vector<std::string_view> drawn;
+    for (const GUICommand& c : list.commands()) drawn.push_back(c.text);
+    EXPECT_EQ(drawn, (std::vector<std::string_view>{"behind", "on top", "red"}));
     EXPECT_EQ(list[0].text, "behind") << "higher depth draws first";
     EXPECT_EQ(list[1].text, "on top");
     EXPECT_EQ(list[2].text, "red");
