@@ -116,6 +116,21 @@ void SteppingWorld::updateAabbs() {
         if (o->isActive()) updateSingleAabb(o);
 }
 
+// The library damps every dynamic body and predicts its pose, asleep or not. A sleeping body at
+// rest keeps its velocities (zero, damped or not) and its predicted pose is read by nothing until
+// it wakes: the bounds pass skips it, and it is predicted again at the first step it is awake.
+void SteppingWorld::predictUnconstraintMotion(btScalar timeStep) {
+    const btVector3 zero(0, 0, 0);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        if (body->getActivationState() == ISLAND_SLEEPING && body->getLinearVelocity() == zero && body->getAngularVelocity() == zero)
+            continue;
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+}
+
 // Only a kinematic body has a pose to save; every body is unfixed.
 void SteppingWorld::saveKinematicState(btScalar timeStep) {
     if (!Settled()) {

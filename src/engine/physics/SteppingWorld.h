@@ -31,6 +31,7 @@ public:
 
     void updateAabbs() override;
     void saveKinematicState(btScalar timeStep) override;
+    void predictUnconstraintMotion(btScalar timeStep) override;
 
     // The objects that are not fixed, in array order, while `Settled()`.
     const std::vector<btCollisionObject*>& Unfixed() const { return unfixed_; }

@@ -53,7 +53,9 @@ struct Scene {
         if (mass > 0) box.calculateLocalInertia(mass, inertia);
         auto b = std::make_unique<btRigidBody>(mass, nullptr, &box, inertia);
         b->setWorldTransform(btTransform(btQuaternion(btVector3(0.3f, 1, 0.1f).normalized(), 0.4f), at));
-        b->setActivationState(DISABLE_DEACTIVATION);
+        b->setDamping(0.05f, 0.4f);  // as the game's bodies: damping is part of each step's prediction
+        // Every other body may fall asleep once at rest, to be woken by the kinematic one.
+        if (bodies.size() % 2 == 1) b->setActivationState(DISABLE_DEACTIVATION);
         world->addRigidBody(b.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         bodies.push_back(std::move(b));
         return bodies.back().get();
@@ -73,9 +75,9 @@ bool SameBits(const btTransform& a, const btTransform& b) {
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-// Bodies falling onto a field of static blocks and into one another, a kinematic body driven
-// through them, statics and bodies coming and going, a body turned kinematic and back: every
-// pose, island and contact is the library's own, to the bit, at every step.
+// Bodies falling onto a field of static blocks and into one another, some falling asleep, a
+// kinematic body driven through them, statics and bodies coming and going, a body turned
+// kinematic: every pose, island, sleep and contact is the library's own, to the bit, at every step.
 TEST(SteppingWorldTest, StepsAsTheLibrarysOwnWorld) {
     Scene lib(false), ours(true);
     for (Scene* s : {&lib, &ours}) {
@@ -84,7 +86,8 @@ TEST(SteppingWorldTest, StepsAsTheLibrarysOwnWorld) {
         for (int i = 0; i < 6; ++i) s->AddBody({static_cast<float>(i) * 2.5f - 6, 3.0f + static_cast<float>(i), 1.0f * static_cast<float>(i % 3)}, 10);
         s->AddBody({-12, 1.2f, 0}, 0)->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
     }
-    for (int step = 0; step < 300; ++step) {
+    int asleep = 0;
+    for (int step = 0; step < 500; ++step) {
         for (Scene* s : {&lib, &ours}) {
             btRigidBody& mover = *s->bodies[6];
             btTransform pose = mover.getWorldTransform();
@@ -105,10 +108,13 @@ TEST(SteppingWorldTest, StepsAsTheLibrarysOwnWorld) {
         for (size_t i = 0; i < lib.bodies.size(); ++i) {
             ASSERT_TRUE(SameBits(lib.bodies[i]->getWorldTransform(), ours.bodies[i]->getWorldTransform())) << "body " << i << " step " << step;
             ASSERT_EQ(lib.bodies[i]->getIslandTag(), ours.bodies[i]->getIslandTag()) << "body " << i << " step " << step;
+            ASSERT_EQ(lib.bodies[i]->getActivationState(), ours.bodies[i]->getActivationState()) << "body " << i << " step " << step;
+            asleep += lib.bodies[i]->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
         }
     }
-    // The bodies did meet the blocks and one another.
+    // The bodies did meet the blocks and one another, and some slept a while.
     EXPECT_GT(lib.world->getDispatcher()->getNumManifolds(), 6);
+    EXPECT_GT(asleep, 100);
 }
 
 }  // namespace
