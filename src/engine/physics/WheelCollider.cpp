@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/WorldImpl.h"
@@ -144,8 +145,14 @@ void PhysicsWorld::Impl::WheelForces(WheelCollider& w, BodyEntry& be, const Whee
 
     // Tyre frame on the ground plane.
     const Vector3 n = s.normal;
-    Vector3 fwd = Vector3::ProjectOnPlane(rot * (Quaternion::AngleAxis(w.steerAngle, Vector3::up()) * Vector3::forward()), n)
-                      .normalized();
+    uint32_t steerBits;
+    std::memcpy(&steerBits, &w.steerAngle, sizeof steerBits);
+    if (!w.steerKnown_ || steerBits != w.steerBits_) {
+        w.steerKnown_ = true;
+        w.steerBits_ = steerBits;
+        w.steerTurn_ = Quaternion::AngleAxis(w.steerAngle, Vector3::up());
+    }
+    Vector3 fwd = Vector3::ProjectOnPlane(rot * (w.steerTurn_ * Vector3::forward()), n).normalized();
     if (fwd.sqrMagnitude() == 0.0f) fwd = Vector3::ProjectOnPlane(rot * Vector3::forward(), n).normalized();
     const Vector3 side = Vector3::Cross(n, fwd);
     const float vLong = Vector3::Dot(v, fwd);
