@@ -4,15 +4,13 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
-#include <vector>
-
 namespace rc::physics_detail {
 
 // A body resting on a road above the ground has the terrain under its box at every step, and the
-// library reads every height sample under that box to find no triangle within its height range.
-// This shape keeps the lowest and highest sample of each block of samples and answers such a box
-// from those first. It only ever skips where the library would call back for no triangle at all,
-// so contacts are the library's to the bit.
+// library reads every height sample under that box (through a virtual call each) to find no
+// triangle within its height range. This shape reads the same samples straight from the field
+// first and answers such a box itself. It only ever skips where the library would call back for
+// no triangle at all, so contacts are the library's to the bit.
 class TerrainShape final : public btHeightfieldTerrainShape {
 public:
     // A res x res field of float heights from 0 to `top`, y up, as the library's own constructor takes it.
@@ -25,10 +23,9 @@ public:
     bool Misses(const btVector3& aabbMin, const btVector3& aabbMax) const;
 
 private:
-    static constexpr int kBlock = 8;  // samples a side
+    static constexpr int kMaxSamples = 1024;  // past that, the library's own walk
     int res_;
-    int blocks_;                      // a side
-    std::vector<float> blockLow_, blockHigh_;
+    const float* heights_;  // res x res, the library's own field data
 };
 
 }  // namespace rc::physics_detail

@@ -60,7 +60,7 @@ TEST_P(TerrainShapeTest, SkipsOnlyBoxesNoTriangleReaches) {
         ASSERT_EQ(ours.triangles, library.triangles) << "box " << i;
         clear += library.triangles == 0 ? 1 : 0;
     }
-    EXPECT_GT(answered, clear * 7 / 10);
+    EXPECT_GT(answered, clear * 95 / 100);
     // NaN and inverted boxes go to the library.
     const float nan = std::nanf("");
     EXPECT_FALSE(shape.Misses(btVector3(nan, 0, 0), btVector3(1, 1, 1)));
