@@ -102,6 +102,32 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
     return index;
 }
 
+void MeshRayIndex::Hit(const Triangle& t, btTriangleRaycastCallback& ray, int part, int index) {
+    // The library's ray-triangle test step by step, with the triangle's plane made once at build.
+    btScalar distA = t.normal.dot(ray.m_from);
+    distA -= t.dist;
+    btScalar distB = t.normal.dot(ray.m_to);
+    distB -= t.dist;
+    if (distA * distB >= btScalar(0.0)) return;  // both ends on one side
+    if ((ray.m_flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && distA <= btScalar(0.0)) return;
+    const btScalar projLength = distA - distB;
+    const btScalar distance = distA / projLength;
+    if (!(distance < ray.m_hitFraction)) return;
+    // Inside the triangle, with a tolerance for a ray right on an edge scaled to its size.
+    btVector3 point;
+    point.setInterpolate3(ray.m_from, ray.m_to, distance);
+    const btVector3 v0p = t.v[0] - point;
+    const btVector3 v1p = t.v[1] - point;
+    if (!(v0p.cross(v1p).dot(t.normal) >= t.edgeTolerance)) return;
+    const btVector3 v2p = t.v[2] - point;
+    if (!(v1p.cross(v2p).dot(t.normal) >= t.edgeTolerance)) return;
+    if (!(v2p.cross(v0p).dot(t.normal) >= t.edgeTolerance)) return;
+    btVector3 normal = t.normal;
+    normal.normalize();
+    const bool flip = (ray.m_flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && distA <= btScalar(0.0);
+    ray.m_hitFraction = ray.reportHit(flip ? -normal : normal, distance, part, index);
+}
+
 MeshRayIndex::Triangle MeshRayIndex::Read(const Leaf& leaf, const btVector3& scaling) const {
     const Part& part = parts_[static_cast<size_t>(leaf.part)];
     const unsigned char* face = part.indices + static_cast<ptrdiff_t>(leaf.triangle) * part.indexStride;
@@ -112,10 +138,17 @@ MeshRayIndex::Triangle MeshRayIndex::Read(const Leaf& leaf, const btVector3& sca
         const auto* p = reinterpret_cast<const float*>(part.vertices + static_cast<ptrdiff_t>(v) * part.vertexStride);
         t.v[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
     }
+    const btVector3 v10 = t.v[1] - t.v[0];
+    const btVector3 v20 = t.v[2] - t.v[0];
+    t.normal = v10.cross(v20);
+    t.dist = t.v[0].dot(t.normal);
+    t.edgeTolerance = t.normal.length2();
+    t.edgeTolerance *= btScalar(-0.0001);
     return t;
 }
 
-bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, btTriangleCallback& callback) const {
+template <class OnLeaf>
+bool MeshRayIndex::WalkLeaves(const btVector3& raySource, const btVector3& rayTarget, OnLeaf onLeaf) const {
     // Set up as the library's quantized walk against a ray does.
     btVector3 rayDirection = rayTarget - raySource;
     rayDirection.safeNormalize();
@@ -138,8 +171,7 @@ bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, 
         if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, l.qmin, l.qmax)) return;
         btScalar param = 1.0f;
         if (!btRayAabb2(raySource, rayDirection, sign, l.box, param, 0.0f, lambdaMax)) return;
-        Triangle t = triangles_[static_cast<size_t>(&l - leaves_.data())];
-        callback.processTriangle(t.v, l.part, l.triangle);
+        onLeaf(l, triangles_[static_cast<size_t>(&l - leaves_.data())]);
     };
     if (i0 == i1 && j0 == j1) {
         // One cell: its leaves are already in array order.
@@ -167,6 +199,13 @@ bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, 
     return true;
 }
 
+bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, btTriangleCallback& callback) const {
+    return WalkLeaves(raySource, rayTarget, [&](const Leaf& l, const Triangle& t) {
+        btVector3 v[3] = {t.v[0], t.v[1], t.v[2]};
+        callback.processTriangle(v, l.part, l.triangle);
+    });
+}
+
 bool MeshRayIndex::RayTest(const btTransform& rayFrom, const btTransform& rayTo, const btCollisionObject* object,
                            btCollisionWorld::RayResultCallback& result) const {
     // As the library's ray test of a concave shape: the ray into the mesh's frame, then its walk.
@@ -176,7 +215,7 @@ bool MeshRayIndex::RayTest(const btTransform& rayFrom, const btTransform& rayTo,
     const btVector3 to = worldToObject * rayTo.getOrigin();
     Bridge bridge(from, to, &result, object, pose);
     bridge.m_hitFraction = result.m_closestHitFraction;
-    return Walk(from, to, bridge);
+    return WalkLeaves(from, to, [&](const Leaf& l, const Triangle& t) { Hit(t, bridge, l.part, l.triangle); });
 }
 
 }  // namespace rc::physics_detail

@@ -2,6 +2,7 @@
 // Only the physics module's own sources (and its tests) include this.
 #pragma once
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
 #include <cstdint>
@@ -38,6 +39,10 @@ private:
     // builds a new index.
     struct Triangle {
         btVector3 v[3];
+        // Its plane as the library's ray test makes it: the unnormalised normal, the plane's
+        // distance along it and the edge tolerance.
+        btVector3 normal;
+        btScalar dist, edgeTolerance;
     };
     struct Leaf {
         unsigned short qmin[3], qmax[3];
@@ -54,6 +59,10 @@ private:
     };
     // The triangle of `leaf` as the library's mesh shape reads it.
     Triangle Read(const Leaf& leaf, const btVector3& scaling) const;
+    // The library's ray test of one triangle (btTriangleRaycastCallback::processTriangle), to the bit.
+    static void Hit(const Triangle& t, btTriangleRaycastCallback& ray, int part, int index);
+    template <class OnLeaf>
+    bool WalkLeaves(const btVector3& from, const btVector3& to, OnLeaf onLeaf) const;
     const btQuantizedBvh* bvh_ = nullptr;
     const btStridingMeshInterface* mesh_ = nullptr;
     std::vector<Leaf> leaves_;         // in the tree's array order

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
 #include <cmath>
@@ -102,10 +103,18 @@ TEST_P(MeshRaysTest, RaysReachTheSameTrianglesInTheSameOrderAsTheLibrarysWalk) {
         btVector3 dir(0, -1.0f - next() * 2.0f, 0);
         if (r % 3 == 1) dir += btVector3(next() - 0.5f, 0, next() - 0.5f);
         if (r % 5 == 2) dir = btVector3(next() * 2.0f - 1.0f, -0.05f, next() * 2.0f - 1.0f) * 10.0f;
+        if (r % 11 == 4) {
+            // From under the sheet, onto the triangles' backs.
+            local.setY(-1.5f);
+            dir = btVector3(next() - 0.5f, 2.5f, next() - 0.5f);
+        }
         const btVector3 scale = c.scaling;
         const btTransform from(btQuaternion::getIdentity(), pose * (local * scale));
         const btTransform to(btQuaternion::getIdentity(), pose * ((local + dir) * scale));
         Recorder library, ours;
+        // The ray test's flags: backs filtered, or their normals left unflipped.
+        const unsigned flags[] = {0, btTriangleRaycastCallback::kF_FilterBackfaces, btTriangleRaycastCallback::kF_KeepUnflippedNormal};
+        library.m_flags = ours.m_flags = flags[(r / 2) % 3];
         btCollisionWorld::rayTestSingle(from, to, &object, &shape, pose, library);
         if (!index->RayTest(from, to, &object, ours)) continue;
         ++indexed;
