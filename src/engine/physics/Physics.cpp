@@ -300,7 +300,31 @@ bool PhysicsWorld::Impl::SweepQuery(const Vector3& from, float radius, const Vec
     cb.triggers = hitTriggers;
     const btTransform a(btQuaternion::getIdentity(), ToBt(from));
     const btTransform b(btQuaternion::getIdentity(), ToBt(from + d * len));
-    world->convexSweepTest(&sweepSphere, a, b, cb, 0.0f);
+    // What the library's convexSweepTest does, with the objects under the sweep found through the
+    // ray grid: the shape's box as it takes it, then each object its broadphase walk would meet.
+    btVector3 castMin, castMax;
+    {
+        btVector3 linVel, angVel;
+        btTransformUtil::calculateVelocity(a, b, 1.0f, linVel, angVel);
+        btTransform r;
+        r.setIdentity();
+        r.setRotation(a.getRotation());
+        sweepSphere.calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1.0f, castMin, castMax);
+    }
+    if ((b.getOrigin() - a.getOrigin()).fuzzyZero()) {
+        world->convexSweepTest(&sweepSphere, a, b, cb, 0.0f);
+    } else {
+        auto isStatic = [](const btCollisionObject* o) {
+            const ObjectEntry* e = static_cast<const ObjectEntry*>(o->getUserPointer());
+            return e && e->kind == EntryKind::Collider && !static_cast<const ColliderEntry*>(e)->attached;
+        };
+        auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, nullptr); };
+        rayGrid.Sweep(*world, a.getOrigin(), b.getOrigin(), castMin, castMax, isStatic, accept, [&](btCollisionObject* o) {
+            if (cb.m_closestHitFraction == 0.0f) return false;
+            btCollisionWorld::objectQuerySingle(&sweepSphere, a, b, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.0f);
+            return true;
+        });
+    }
     if (!cb.part) return false;
     const float dist = cb.m_closestHitFraction * len;
     FillHit(hit, cb.part, FromBt(cb.point), cb.normal, dist, cb.triangle);

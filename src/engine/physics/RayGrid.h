@@ -49,6 +49,11 @@ public:
     template <class IsStatic, class Accept, class Test>
     void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, const Filter& filter, IsStatic isStatic,
                Accept accept, Test test);
+    // As Query, for a shape swept from `a` to `b` whose box about its centre is [castMin, castMax]:
+    // the objects the library's broadphase finds for a convex sweep, in its order.
+    template <class IsStatic, class Accept, class Test>
+    void Sweep(btCollisionWorld& world, const btVector3& a, const btVector3& b, const btVector3& castMin, const btVector3& castMax,
+               IsStatic isStatic, Accept accept, Test test);
 
 private:
     // An object's place in the broadphase walk: its tree, then the path from the root (the walk
@@ -92,6 +97,10 @@ private:
         }
     }
     void Rebuild(btCollisionWorld& world, auto isStatic);
+    // Takes the objects found in the broadphase walk's order and hands them to `test` until it
+    // returns false.
+    template <class Test>
+    [[gnu::always_inline]] inline void Deliver(const btDbvtBroadphase& bp, Test test);
     void CopyMovingBoxes();
     // Visits the items of the cells under the ground track of the segment a .. a + delta.
     template <class Visit>
@@ -102,7 +111,8 @@ private:
         unsigned signs[3];
         btScalar lambdaMax;
         // The segment's bounds with a margin far beyond the rounding of the exact test: a box
-        // apart from them cannot pass it, and telling so costs a few comparisons.
+        // apart from them cannot pass it, and telling so costs a few comparisons. For a sweep,
+        // grown by the swept shape's box.
         btVector3 lo, hi;
         bool Hits(const btCollisionObject* o) const;
         bool Hits(const btVector3& min, const btVector3& max) const;
@@ -356,6 +366,11 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
         for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
         Cells(a, b - a, visit);
     }
+    Deliver(bp, test);
+}
+
+template <class Test>
+inline void RayGrid::Deliver(const btDbvtBroadphase& bp, Test test) {
     // The walk order costs a climb up the tree per object: only worth it with more than one.
     if (found_.size() > 1) {
         for (Found& f : found_)
@@ -383,6 +398,68 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
     }
     for (const Found& f : found_)
         if (!test(f.object)) return;
+}
+
+template <class IsStatic, class Accept, class Test>
+void RayGrid::Sweep(btCollisionWorld& world, const btVector3& a, const btVector3& b, const btVector3& castMin,
+                    const btVector3& castMax, IsStatic isStatic, Accept accept, Test test) {
+    if (!valid_) Rebuild(world, isStatic);
+    if (movingEpoch_ != treeEpoch_) CopyMovingBoxes();
+    // Set up as the library's single-sweep callback does.
+    Ray ray;
+    ray.from = a;
+    const btVector3 delta = b - a;
+    const btVector3 dir = delta.fuzzyZero() ? btVector3(0, 0, 0) : delta.normalized();
+    for (int k = 0; k < 3; ++k) {
+        ray.inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
+        ray.signs[k] = ray.inverse[k] < 0.0;
+    }
+    ray.lambdaMax = dir.dot(delta);
+    const btScalar reach = std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()),
+                                     std::fabs(b.z())});
+    const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
+    const btVector3 m(margin, margin, margin);
+    ray.lo = a;
+    ray.lo.setMin(b);
+    ray.hi = a;
+    ray.hi.setMax(b);
+    ray.lo += castMin - m;
+    ray.hi += castMax + m;
+    // The library's walk tests each box grown by the shape's.
+    auto hits = [&](const btVector3& min, const btVector3& max) {
+        if (min.x() > ray.hi.x() || max.x() < ray.lo.x() || min.y() > ray.hi.y() || max.y() < ray.lo.y() || min.z() > ray.hi.z() ||
+            max.z() < ray.lo.z())
+            return false;
+        const btVector3 bounds[2] = {min - castMax, max - castMin};
+        btScalar tmin = 1.0f;
+        return btRayAabb2(ray.from, ray.inverse, ray.signs, bounds, tmin, 0.0f, ray.lambdaMax);
+    };
+    auto hitsObject = [&](const btCollisionObject* o) {
+        const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+        return proxy && proxy->leaf && hits(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs());
+    };
+    found_.clear();
+    NextStamp();
+    auto visit = [&](uint32_t n) {
+        if (stamp_[n] == query_) return;
+        stamp_[n] = query_;
+        const Item& it = items_[n];
+        if (it.live ? hitsObject(it.object) : hits(it.boxMin, it.boxMax))
+            if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
+    };
+    for (size_t n = 0; n < movingBoxes_.size(); ++n) {
+        const MovingBox& mb = movingBoxes_[n];
+        if (mb.inTree && hits(mb.min, mb.max) && accept(mb.object)) found_.push_back({&movingWalk_[n], mb.object});
+    }
+    for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
+    // Every cell of the swept box: an item meeting it was filed under one of them.
+    if (!cells_.empty()) {
+        const int ia = cells_.CellX(ray.lo.x()), ib = cells_.CellX(ray.hi.x());
+        const int ja = cells_.CellZ(ray.lo.z()), jb = cells_.CellZ(ray.hi.z());
+        for (int j = ja; j <= jb; ++j)
+            for (int i = ia; i <= ib; ++i) cells_.ForCell(i, j, visit);
+    }
+    Deliver(static_cast<const btDbvtBroadphase&>(*world.getBroadphase()), test);
 }
 
 template <class Visit>

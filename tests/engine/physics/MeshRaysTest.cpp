@@ -169,43 +169,58 @@ struct ClosestWithPart final : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
-// Terrain, road-like plates over and under its surface, boxes, a trigger and bodies: every ray must
-// find what the library's own ray test of the whole world finds, to the bit. Rays come lone and
+// Terrain, road-like plates over and under its surface, boxes, a trigger on layer 0 and bodies of
+// two turned parts each (the library tests such a compound part by part).
+class QueryWorldTest : public rc::test::PhysicsFixture {
+protected:
+    static constexpr Vector3 kBodies[] = {{-10, 1.5f, 12}, {22, 1, -8}, {0, 2, -25}};
+    void Build() {
+        GameObject* land = GameObject::Create("Terrain");
+        land->transform().setPosition({-100, -3, -100});
+        auto* t = land->AddComponent<TerrainCollider>();
+        t->resolution = 51;
+        t->size = {200, 12, 200};
+        t->heights.resize(51 * 51);
+        for (int z = 0; z < 51; ++z)
+            for (int x = 0; x < 51; ++x)
+                t->heights[static_cast<size_t>(z * 51 + x)] =
+                    0.25f + 0.1f * std::sin(static_cast<float>(x) * 0.4f) * std::cos(static_cast<float>(z) * 0.3f);
+        auto plate = std::make_shared<Mesh>();
+        plate->vertices = {{-20, 0, -4}, {20, 0.5f, -4}, {20, 0.5f, 4}, {-20, 0, 4}};
+        plate->triangles = {0, 2, 1, 0, 3, 2};
+        const Vector3 plates[] = {{0, 0.2f, 0}, {30, -1.5f, 20}, {-40, 3, -30}, {10, 0.1f, 5}};
+        for (const Vector3& p : plates) {
+            GameObject* go = GameObject::Create("Plate");
+            go->transform().setPosition(p);
+            go->AddComponent<MeshCollider>()->sharedMesh = plate;
+        }
+        Box("Block", {5, 1, -6}, {3, 3, 3})->setLayer(1);
+        Box("Gate", {-6, 2, -2}, {6, 4, 4})->GetComponent<BoxCollider>()->isTrigger = true;
+        for (const Vector3& p : kBodies) {
+            GameObject* car = GameObject::Create("Car");
+            car->transform().setPosition(p);
+            car->transform().setEulerAngles({0, p.x * 7, 5});
+            car->AddComponent<Rigidbody>()->isKinematic = true;
+            Box("Hull", {0, 0, 0}, {1.8f, 0.6f, 4}, car);
+            Box("Cabin", {0, 0.6f, -0.4f}, {1.6f, 0.6f, 2}, car)->transform().setLocalEulerAngles({0, 10, 0});
+        }
+        Steps(2);
+    }
+    // The library's callback at a collider: its part of a body by the child index.
+    static const Collider* PartOf(const btCollisionObject* o, int child) {
+        const auto* entry = static_cast<physics_detail::ObjectEntry*>(o->getUserPointer());
+        return entry->kind == physics_detail::EntryKind::Collider
+                   ? static_cast<const physics_detail::ColliderEntry*>(entry)->collider
+                   : static_cast<const physics_detail::BodyEntry*>(entry)->children.at(static_cast<size_t>(child))->collider;
+    }
+};
+
+// Every ray must find what the library's own ray test of the whole world finds, to the bit. Rays come lone and
 // in groups from nearby points (a car's wheels, a driver's look-ahead fan), whose filters change
 // within the group so that a gather made for one filter must not serve another.
-TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
-    GameObject* land = GameObject::Create("Terrain");
-    land->transform().setPosition({-100, -3, -100});
-    auto* t = land->AddComponent<TerrainCollider>();
-    t->resolution = 51;
-    t->size = {200, 12, 200};
-    t->heights.resize(51 * 51);
-    for (int z = 0; z < 51; ++z)
-        for (int x = 0; x < 51; ++x)
-            t->heights[static_cast<size_t>(z * 51 + x)] =
-                0.25f + 0.1f * std::sin(static_cast<float>(x) * 0.4f) * std::cos(static_cast<float>(z) * 0.3f);
-    auto plate = std::make_shared<Mesh>();
-    plate->vertices = {{-20, 0, -4}, {20, 0.5f, -4}, {20, 0.5f, 4}, {-20, 0, 4}};
-    plate->triangles = {0, 2, 1, 0, 3, 2};
-    const Vector3 plates[] = {{0, 0.2f, 0}, {30, -1.5f, 20}, {-40, 3, -30}, {10, 0.1f, 5}};
-    for (const Vector3& p : plates) {
-        GameObject* go = GameObject::Create("Plate");
-        go->transform().setPosition(p);
-        go->AddComponent<MeshCollider>()->sharedMesh = plate;
-    }
-    Box("Block", {5, 1, -6}, {3, 3, 3})->setLayer(1);
-    Box("Gate", {-6, 2, -2}, {6, 4, 4})->GetComponent<BoxCollider>()->isTrigger = true;
-    // Bodies of two turned parts each (the library tests such a compound part by part).
-    const Vector3 bodies[] = {{-10, 1.5f, 12}, {22, 1, -8}, {0, 2, -25}};
-    for (const Vector3& p : bodies) {
-        GameObject* car = GameObject::Create("Car");
-        car->transform().setPosition(p);
-        car->transform().setEulerAngles({0, p.x * 7, 5});
-        car->AddComponent<Rigidbody>()->isKinematic = true;
-        Box("Hull", {0, 0, 0}, {1.8f, 0.6f, 4}, car);
-        Box("Cabin", {0, 0.6f, -0.4f}, {1.6f, 0.6f, 2}, car)->transform().setLocalEulerAngles({0, 10, 0});
-    }
-    Steps(2);
+TEST_F(QueryWorldTest, WorldRaysMatchTheLibrarysRayTest) {
+    Build();
+    const Vector3* bodies = kBodies;
 
     btCollisionWorld& library = *world.impl().world;
     uint32_t seed = 99;
@@ -227,11 +242,7 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
         ASSERT_EQ(got, expected.hasHit()) << "ray " << r;
         if (!got) return;
         ++hits;
-        const auto* entry = static_cast<physics_detail::ObjectEntry*>(expected.m_collisionObject->getUserPointer());
-        const Collider* part = entry->kind == physics_detail::EntryKind::Collider
-                                   ? static_cast<const physics_detail::ColliderEntry*>(entry)->collider
-                                   : static_cast<const physics_detail::BodyEntry*>(entry)->children.at(static_cast<size_t>(expected.child))->collider;
-        ASSERT_EQ(hit.collider, part) << "ray " << r;
+        ASSERT_EQ(hit.collider, PartOf(expected.m_collisionObject, expected.child)) << "ray " << r;
         bodyHits += hit.rigidbody ? 1 : 0;
         blockHits += hit.collider->gameObject()->layer() == 1 ? 1 : 0;
         gateHits += hit.collider->isTrigger ? 1 : 0;
@@ -297,6 +308,69 @@ TEST_F(MeshRaysWorldTest, WorldRaysMatchTheLibrarysRayTest) {
         }
     }
     EXPECT_GT(hits - groupHits, 300);
+}
+
+// The library's closest-sweep callback, with the part of a body hit and the objects a query with
+// `mask` and `triggers` may see; like the world's own, it takes a later hit at the same fraction.
+struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
+    using ClosestConvexResultCallback::ClosestConvexResultCallback;
+    int child = -1;
+    uint32_t mask = ~0u;
+    bool triggers = true;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* e = static_cast<const physics_detail::ObjectEntry*>(
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+        return e && (e->layerBits & mask) != 0 && (triggers || !e->trigger);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+// Sphere casts find what the library's own sweep of the whole world finds, to the bit: level and
+// falling casts of a chase camera's size and larger, past the bodies, the block and the gate.
+TEST_F(QueryWorldTest, SphereCastsMatchTheLibrarysSweep) {
+    Build();
+    btCollisionWorld& library = *world.impl().world;
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    int hits = 0, bodyHits = 0;
+    for (int r = 0; r < 1500; ++r) {
+        const Vector3 from = r % 2 ? kBodies[r % 3] + Vector3{next() * 8 - 4, 1.5f + next() * 2, next() * 8 - 4}
+                                   : Vector3{next() * 100 - 50, 1.0f + next() * 4, next() * 100 - 50};
+        const Vector3 dir = Vector3{next() * 2 - 1, next() * 0.8f - 0.5f, next() * 2 - 1}.normalized();
+        const float radius = 0.2f + next() * 0.8f, len = 2.0f + next() * 12;
+        const bool triggers = r % 4 != 0;
+        const int mask = r % 5 == 1 ? ~(1 << 1) : Physics::DefaultRaycastLayers;
+        btSphereShape sphere(radius);
+        // The same end point as the cast makes of the direction it is given.
+        const Vector3 to = from + dir.normalized() * len;
+        const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+        ClosestSweep expected(a, b);
+        expected.mask = static_cast<uint32_t>(mask);
+        expected.triggers = triggers;
+        library.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), a), btTransform(btQuaternion::getIdentity(), b), expected, 0.0f);
+        RaycastHit hit;
+        const bool got = Physics::SphereCast(from, radius, dir, hit, len, mask,
+                                             triggers ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore);
+        ASSERT_EQ(got, expected.hasHit()) << "cast " << r;
+        if (!got) continue;
+        ++hits;
+        bodyHits += hit.rigidbody ? 1 : 0;
+        ASSERT_EQ(hit.collider, PartOf(expected.m_hitCollisionObject, expected.child)) << "cast " << r;
+        ASSERT_EQ(hit.distance, expected.m_closestHitFraction * len) << "cast " << r;
+        const Vector3 normal = Vector3{expected.m_hitNormalWorld.x(), expected.m_hitNormalWorld.y(), expected.m_hitNormalWorld.z()}.normalized();
+        ASSERT_EQ(hit.normal.x, normal.x) << "cast " << r;
+        ASSERT_EQ(hit.normal.y, normal.y) << "cast " << r;
+        ASSERT_EQ(hit.normal.z, normal.z) << "cast " << r;
+    }
+    EXPECT_GT(hits, 400);
+    EXPECT_GT(bodyHits, 50);
 }
 
 }  // namespace
