@@ -25,7 +25,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
 }
 
 void GameObject::SetLayerRecursively(int l) {
-    layer_ = l;
+    setLayer(l);
     for (Transform* c : transform_.children()) c->gameObject()->SetLayerRecursively(l);
 }
 

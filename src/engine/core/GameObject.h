@@ -31,7 +31,12 @@ public:
     void setTag(std::string t) { tag_ = std::move(t); }
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void setLayer(int l) { layer_ = l; }
+    void setLayer(int l) {
+        layer_ = l;
+        ++layerEpoch_;
+    }
+    // Bumped whenever any object's layer is set: while it stays the same, every layer() does too.
+    static uint64_t layerEpoch() { return layerEpoch_; }
     // Sets the layer of this object and all its descendants.
     void SetLayerRecursively(int l);
 
@@ -100,6 +105,7 @@ private:
 
     // The layer sits next to the transform's head: the physics step reads both for every collider.
     int layer_ = 0;
+    static inline uint64_t layerEpoch_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     std::string tag_ = "Untagged";

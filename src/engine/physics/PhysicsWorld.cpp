@@ -791,8 +791,10 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
 
     // Edits since the last step: shapes, trigger flags, layers, children moved inside a body. The
     // entries themselves are read only for what changed.
-    // Static colliders' chains need no walk while no transform they hang from has changed.
+    // Static colliders' chains need no walk while no transform they hang from has changed, and no
+    // layer needs reading while no object's layer has been set.
     bool staticPosesSame = Transform::watchedEpoch() == watchedPoseEpoch;
+    const bool layersSame = GameObject::layerEpoch() == watchedLayerEpoch;
     if (Transform::scaleEpoch() != watchedScaleEpoch) {
         staticPosesSame = false;
         // Scales change almost never: a walk up the tree per collider and step is not worth it.
@@ -815,7 +817,6 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             w.restEqual = RestEqual(ce);
         }
         const GameObject& go = *w.object;
-        const int layer = Mathf::Clamp(go.layer(), 0, 31);
         if (!w.restEqual || !ShapeFieldsEqual(c, w)) {
             // Re-placing builds the new shape and drops the library's cached pair state.
             ColliderEntry& ce = *colliders[i];
@@ -823,6 +824,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             Place(ce);
             continue;
         }
+        const int layer = layersSame ? w.layer : Mathf::Clamp(go.layer(), 0, 31);
         if (layer != w.layer) {
             ColliderEntry& ce = *colliders[i];
             ce.layer = layer;
@@ -855,6 +857,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
         }
     }
     watchedPoseEpoch = Transform::watchedEpoch();
+    watchedLayerEpoch = GameObject::layerEpoch();
     for (auto& bp : bodies) {
         BodyEntry& be = *bp;
         if (!be.body) continue;

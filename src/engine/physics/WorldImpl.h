@@ -339,7 +339,8 @@ struct PhysicsWorld::Impl {
     std::vector<physics_detail::ColliderWatch> watches;
     // The scale epoch the watches' `scaleCurrent` flags refer to.
     uint64_t watchedScaleEpoch = ~0ull;
-    uint64_t watchedPoseEpoch = ~0ull;  // Transform::watchedEpoch() as of the last step's checks
+    uint64_t watchedPoseEpoch = ~0ull;   // Transform::watchedEpoch() as of the last step's checks
+    uint64_t watchedLayerEpoch = ~0ull;  // GameObject::layerEpoch() as of the last step's checks
     // Entries of removed colliders, cleared and kept for the next ones: objects shown and hidden
     // by distance come and go every second, and their colliders with them.
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> spareColliders;
