@@ -780,6 +780,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
     }
     if (!(Physics::gravity == gravity)) {
         gravity = Physics::gravity;
+        gravityMagnitude = gravity.magnitude();
         world->setGravity(ToBt(gravity));
         for (auto& be : bodies)
             if (be->body && !be->kinematic) {

@@ -79,7 +79,8 @@ void PhysicsWorld::Impl::UpdateWheels() {
             s = WheelScratch{};
             const Transform& t = *w.transform();
             s.rotation = t.rotation();
-            const Vector3 up = s.rotation * Vector3::up();
+            s.up = s.rotation * Vector3::up();
+            const Vector3& up = s.up;
             const float r = std::max(w.radius, 0.01f);
             // The ray starts a radius above the mount so a wheel pressed into the ground still finds it.
             const Vector3 start = t.TransformPoint(w.center) + up * r;
@@ -108,7 +109,7 @@ void PhysicsWorld::Impl::WheelForces(WheelCollider& w, BodyEntry& be, const Whee
     const float travel = std::max(0.0f, w.suspensionDistance);
     // Nothing moves the wheel between its ray and its forces.
     const Quaternion rot = s.rotation;
-    const Vector3 up = rot * Vector3::up();
+    const Vector3 up = s.up;
 
     if (!s.hit) {
         w.grounded_ = false;
@@ -135,7 +136,7 @@ void PhysicsWorld::Impl::WheelForces(WheelCollider& w, BodyEntry& be, const Whee
 
     // Suspension: spring about the ride height, carrying the wheel's share of the weight there.
     const JointSpring& js = w.suspensionSpring;
-    const float g = be.useGravity ? gravity.magnitude() : 0.0f;
+    const float g = be.useGravity ? gravityMagnitude : 0.0f;
     const float rest = (1.0f - Mathf::Clamp01(js.targetPosition)) * travel;
     const float compressionSpeed = -Vector3::Dot(v, up);
     float load = js.spring * (compression - rest) + w.sprungMass_ * g + js.damper * compressionSpeed;
@@ -150,9 +151,9 @@ void PhysicsWorld::Impl::WheelForces(WheelCollider& w, BodyEntry& be, const Whee
     if (!w.steerKnown_ || steerBits != w.steerBits_) {
         w.steerKnown_ = true;
         w.steerBits_ = steerBits;
-        w.steerTurn_ = Quaternion::AngleAxis(w.steerAngle, Vector3::up());
+        w.steerForward_ = Quaternion::AngleAxis(w.steerAngle, Vector3::up()) * Vector3::forward();
     }
-    Vector3 fwd = Vector3::ProjectOnPlane(rot * (w.steerTurn_ * Vector3::forward()), n).normalized();
+    Vector3 fwd = Vector3::ProjectOnPlane(rot * w.steerForward_, n).normalized();
     if (fwd.sqrMagnitude() == 0.0f) fwd = Vector3::ProjectOnPlane(rot * Vector3::forward(), n).normalized();
     const Vector3 side = Vector3::Cross(n, fwd);
     const float vLong = Vector3::Dot(v, fwd);

@@ -99,11 +99,11 @@ private:
     float angularVelocity_ = 0.0f;   // rad/s
     float spinAngle_ = 0.0f;         // degrees
     float sprungMass_ = 0.0f;
-    // The steering turn about the wheel's up axis, kept for the steer angle it was made from (the
+    // The wheel's forward turned by its steering, kept for the steer angle it was made from (the
     // angle's bits: -0 makes another turn than 0); a wheel held straight or steady reuses it.
     uint32_t steerBits_ = 0;
     bool steerKnown_ = false;
-    Quaternion steerTurn_;
+    Vector3 steerForward_;
 };
 
 }  // namespace rc

@@ -268,7 +268,6 @@ struct BodyEntry : ObjectEntry {
     float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = true, kinematic = false;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
-    float gravityLength = -1;
     // Kinematic target set by MovePosition/MoveRotation.
     bool hasTargetPos = false, hasTargetRot = false;
     Vector3 targetPos;
@@ -300,6 +299,7 @@ struct PairEvent {
 // One wheel's ray result between the ray pass and the force pass.
 struct WheelScratch {
     Quaternion rotation;  // the wheel's, as its ray was cast
+    Vector3 up;           // rotation * up
     bool hit = false;
     float distance = 0;
     Vector3 point, normal;
@@ -353,6 +353,7 @@ struct PhysicsWorld::Impl {
     bool wheelsAdded = false;
     uint32_t matrixVersion = ~0u;
     Vector3 gravity{0, -1000, 0};
+    float gravityMagnitude = 1000;  // gravity.magnitude(), made when gravity is taken in
     int steps = 0;
     float dt = 0.02f;
 
