@@ -267,8 +267,10 @@ void AICarController::FixedRaycasts() {
     Transform& me = *transform();
     Vector3 origin = me.position();
     origin.y = FrontWheelHeight() + 0.8f;
-    const Vector3 forward = me.forward();
-    const Vector3 up = me.up();
+    // Transform::forward() and up() of one rotation, walked up the tree once.
+    const Quaternion turn = me.rotation();
+    const Vector3 forward = turn * Vector3::forward();
+    const Vector3 up = turn * Vector3::up();
     const float lengths[3] = {static_cast<float>(wideRayLength), static_cast<float>(tightRayLength),
                               static_cast<float>(sideRayLength)};
     float sum = 0;

@@ -68,20 +68,14 @@ void ToolBoard::OnGUI() {
         initFont = true;
     }
     GUI::DrawTexture(rectImgSpeed, SpeedTxt);
-    speedText_.clear();
-    AppendFixed(speedText_, MissionCar::Speed() * Config::SpeedAdjust, 0);
-    speedText_ += " km/h";
-    GUI::Label(rectLabelSpeed, speedText_, styleSpeed_);
+    GUI::Label(rectLabelSpeed, speedText_.Text(MissionCar::Speed() * Config::SpeedAdjust, 0), styleSpeed_);
 
     if (Config::MissionStep != Config::mstepNone) return;
     rectTextureFill.width = (fillwaterMax - fillwaterMin) * FillFuelCL;
     GUI::DrawTexture(rectTextureFill, JaugeFill);
     GUI::DrawTexture(rectTexture, JaugeFuel);
     GUI::DrawTexture(rectImgDist, DistTxt);
-    kmText_.clear();
-    AppendFixed(kmText_, Config::DistanceKM, 1);
-    kmText_ += " km";
-    GUI::Label(rectLabelKm, kmText_, styleDist_);
+    GUI::Label(rectLabelKm, kmText_.Text(Config::DistanceKM, 1), styleDist_);
 }
 
 void UIActive::OnEnable() {

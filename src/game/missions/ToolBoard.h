@@ -6,6 +6,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Texture2D.h"
 #include "engine/gui/GUIStyle.h"
+#include "game/missions/MissionText.h"
 
 namespace rc {
 
@@ -37,7 +38,7 @@ public:
 
 private:
     GUIStyle styleSpeed_, styleDist_;
-    std::string speedText_, kmText_;
+    FixedTextCache speedText_{" km/h"}, kmText_{" km"};
 };
 
 // Saves the odometer, top speed, the car's position and the fuel level whenever its object is shown.

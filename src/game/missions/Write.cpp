@@ -380,6 +380,22 @@ void Write::OnGUI() {
     DrawGauges();
 }
 
+Vector2 MeasuredText::Size(const GUIStyle& style, std::string_view text) {
+    std::shared_ptr<Font> font = style.ResolvedFont();
+    const int fontSize = style.ResolvedFontSize();
+    const int h = style.padding.horizontal(), v = style.padding.vertical();
+    if (known_ && text == text_ && font == font_ && fontSize == fontSize_ && h == paddingH_ && v == paddingV_)
+        return size_;
+    size_ = style.CalcSize(text);
+    text_.assign(text);
+    font_ = std::move(font);
+    fontSize_ = fontSize;
+    paddingH_ = h;
+    paddingV_ = v;
+    known_ = true;
+    return size_;
+}
+
 void Write::DrawGauges() {
     const OneMission* m = Config::currentMISSION;
     if (!m) return;
@@ -392,8 +408,8 @@ void Write::DrawGauges() {
     }
     gauge_.Compute(*m);
     if (gauge_.line1.empty()) return;
-    const Vector2 s1 = styleLeft_.CalcSize(gauge_.line1);
-    const Vector2 s2 = gauge_.line2.empty() ? Vector2{0, 0} : styleLeft2_.CalcSize(gauge_.line2);
+    const Vector2 s1 = gaugeSize1_.Size(styleLeft_, gauge_.line1);
+    const Vector2 s2 = gauge_.line2.empty() ? Vector2{0, 0} : gaugeSize2_.Size(styleLeft2_, gauge_.line2);
     const Vector2 s = s2.x > s1.x ? s2 : s1;
     const float width = s.x + static_cast<float>(Px(10));
     labelRectLeft = Rect{ScreenW() - width, labelRectTopLeft.y + 6 * Config::HeightRatio + labelRectTopLeft.height,

@@ -2,6 +2,7 @@
 // message box, gauges.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,20 @@ struct GaugeLines {
     Color color1 = Color::white(), color2 = Color::white();
     // Fills the lines from Config's scores for a mission kind; both empty for kinds without gauges.
     void Compute(const OneMission& m);
+};
+
+// GUIStyle::CalcSize of a label drawn every frame, measured again only when the text or what the
+// style measures it with (its resolved font and size, its padding) changes.
+class MeasuredText {
+public:
+    Vector2 Size(const GUIStyle& style, std::string_view text);
+
+private:
+    bool known_ = false;
+    std::string text_;
+    std::shared_ptr<Font> font_;  // held, so that a font at the same address is the same font
+    int fontSize_ = 0, paddingH_ = 0, paddingV_ = 0;
+    Vector2 size_;
 };
 
 class Write : public Component {
@@ -100,6 +115,7 @@ private:
     GUIStyle styleTopLeft_, styleIntro_, styleMission_, stylePause_, styleLimit_, styleLeft_, styleLeft2_;
     bool initStyles_ = false;
     GaugeLines gauge_;
+    MeasuredText gaugeSize1_, gaugeSize2_;
     std::string shown_;
 };
 

@@ -21,13 +21,13 @@ bool IsFront(int i) { return i == CarController::kFrontLeft || i == CarControlle
 bool IsRear(int i) { return !IsFront(i); }
 
 // How far the wheel hangs out of its travel: 1 fully extended (or in the air), 0 fully compressed.
-float Extension(const WheelCollider& w) {
+// `up` is the wheel's transform's up(), read only for a grounded wheel.
+float Extension(const WheelCollider& w, const Vector3& up) {
     if (!w.isGrounded() || w.suspensionDistance <= 0) return 1;
     Vector3 p;
     Quaternion q;
     w.GetWorldPose(p, q);
-    const Transform& t = *w.transform();
-    const float hang = Vector3::Dot(t.TransformPoint(w.center) - p, t.up());
+    const float hang = Vector3::Dot(w.transform()->TransformPoint(w.center) - p, up);
     return Mathf::Clamp01(hang / w.suspensionDistance);
 }
 
@@ -233,9 +233,13 @@ void CarController::AntiRoll() {
         if (!wl || !wr || stiffness <= 0) return;
         const bool gl = wl->isGrounded(), gr = wr->isGrounded();
         if (!gl && !gr) return;
-        const float force = (Extension(*wl) - Extension(*wr)) * stiffness;
-        if (gl) rb->AddForceAtPosition(wl->transform()->up() * -force, wl->transform()->position());
-        if (gr) rb->AddForceAtPosition(wr->transform()->up() * force, wr->transform()->position());
+        // A grounded wheel's up axis, walked up the tree once for its travel and its push: pushing
+        // on the body moves no transform.
+        const Vector3 upL = gl ? wl->transform()->up() : Vector3::zero();
+        const Vector3 upR = gr ? wr->transform()->up() : Vector3::zero();
+        const float force = (Extension(*wl, upL) - Extension(*wr, upR)) * stiffness;
+        if (gl) rb->AddForceAtPosition(upL * -force, wl->transform()->position());
+        if (gr) rb->AddForceAtPosition(upR * force, wr->transform()->position());
     };
     axle(kFrontLeft, kFrontRight, antiRollFrontHorizontal);
     axle(kRearLeft, kRearRight, antiRollRearHorizontal);

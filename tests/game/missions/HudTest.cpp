@@ -1,5 +1,6 @@
 #include "MissionScene.h"
 #include "game/core/OneMission.h"
+#include "game/missions/Write.h"
 
 namespace rc::test {
 namespace {
@@ -54,6 +55,34 @@ TEST(GaugeLineTexts, ByMissionKind) {
         EXPECT_EQ(g.color1, c.color1) << c.type << " " << c.line1;
         EXPECT_EQ(g.color2, c.color2) << c.type << " " << c.line2;
     }
+    ResetGame();
+}
+
+// A gauge line's size is measured again only when something it depends on changes: it always
+// equals a fresh CalcSize, through changes of the text, the font size, the padding and the face.
+TEST(GaugeLineSize, FollowsTextFontAndPadding) {
+    ResetGame();
+    GUIStyle style;
+    style.fontSize = 15;
+    MeasuredText measured;
+    auto expect = [&](std::string_view text) {
+        const Vector2 fresh = style.CalcSize(text);
+        const Vector2 kept = measured.Size(style, text);
+        EXPECT_EQ(kept.x, fresh.x) << text;
+        EXPECT_EQ(kept.y, fresh.y) << text;
+    };
+    expect("Position : 1st");
+    expect("Position : 1st");
+    EXPECT_NE(measured.Size(style, "Position : 12th").x, measured.Size(style, "Position : 1st").x)
+        << "a longer text measures wider (the font is there to measure with)";
+    expect("Position : 2nd");
+    style.fontSize = 30;
+    expect("Position : 2nd");
+    style.padding.right = 10;
+    expect("Position : 2nd");
+    style.fontStyle = FontStyle::Bold;
+    expect("Position : 2nd");
+    expect("");
     ResetGame();
 }
 

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -229,6 +230,32 @@ TEST(HudNumbers, FixedDecimalsWithoutANegativeZero) {
         AppendFixed(appended, c.value, c.decimals);
         EXPECT_EQ(appended, std::string("v=") + c.text);
     }
+}
+
+// The HUD's speed label is printed again only when its text changes; it still shows exactly what
+// printing the value afresh would, through the halves where rounding flips (to even, as printf),
+// across zero, and when the decimals change under it.
+TEST(HudNumbers, CachedLabelFollowsTheValue) {
+    FixedTextCache label(" km/h");
+    auto expect = [&](float value, int decimals) {
+        EXPECT_EQ(label.Text(value, decimals), FixedText(value, decimals) + " km/h") << value << " at " << decimals;
+    };
+    for (const int decimals : {0, 1, 2}) {
+        for (int i = -40; i <= 40; ++i) {
+            // Eighths and their neighbours either side: 0.5 goes to 0, 1.5 to 2, 0.25 to 0.2 ...
+            const float v = static_cast<float>(i) / 8;
+            for (const float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)}) expect(w, decimals);
+        }
+        for (int i = 40; i >= -40; --i) expect(static_cast<float>(i) / 8, decimals);
+    }
+    for (const float v : {0.4f, 0.6f, 0.6f, -0.4f, 0.0f, -0.0f, 99.5f, 100.5f, 1e30f}) expect(v, 0);
+    expect(1.25f, 0);
+    expect(1.25f, 1);
+    expect(1.25f, 0);
+    expect(INFINITY, 0);
+    expect(-INFINITY, 0);
+    expect(NAN, 0);
+    expect(2, 0);
 }
 
 using Dashboard = MissionScene;
