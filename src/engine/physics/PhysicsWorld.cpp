@@ -406,6 +406,7 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
     ce.meshRays.reset();
     ce.meshRaysTried = false;
     ce.shape.reset();
+    ce.meshTree.reset();
     ce.meshData.reset();
     ce.meshHold.reset();
     const ShapeParams& p = ce.params;
@@ -468,8 +469,18 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
             im.m_vertexType = PHY_FLOAT;
             ce.meshData = std::make_unique<btTriangleIndexVertexArray>();
             ce.meshData->addIndexedMesh(im, PHY_INTEGER);
-            auto shape = std::make_unique<btBvhTriangleMeshShape>(ce.meshData.get(), true, true);
-            shape->setLocalScaling(ToBt(p.scale));
+            // The tree is built once, for the scale the shape takes (as the library's own
+            // setLocalScaling would build it again), by our faster build of the same tree.
+            auto shape = std::make_unique<btBvhTriangleMeshShape>(ce.meshData.get(), true, false);
+            if ((shape->getLocalScaling() - ToBt(p.scale)).length2() > SIMD_EPSILON)
+                shape->btTriangleMeshShape::setLocalScaling(ToBt(p.scale));
+            ce.meshTree = std::make_unique<MeshTree>();
+            if (ce.meshTree->Build(ce.meshData.get(), shape->getLocalAabbMin(), shape->getLocalAabbMax())) {
+                shape->setOptimizedBvh(ce.meshTree.get(), shape->getLocalScaling());
+            } else {
+                ce.meshTree.reset();
+                shape->buildOptimizedBvh();
+            }
             btVector3 mn, mx;
             shape->getAabb(btTransform::getIdentity(), mn, mx);
             ce.halfExtents = FromBt((mx - mn) * 0.5f);

@@ -14,6 +14,7 @@
 #include "engine/core/Mesh.h"
 #include "engine/physics/Broadphase.h"
 #include "engine/physics/MeshRays.h"
+#include "engine/physics/MeshTree.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RayGrid.h"
 #include "engine/physics/TerrainShape.h"
@@ -206,6 +207,7 @@ struct ColliderEntry : ObjectEntry {
     ColliderEntry() { kind = EntryKind::Collider; }
     Collider* collider = nullptr;
     ShapeParams params;
+    std::unique_ptr<MeshTree> meshTree;  // a mesh shape's tree, which the shape does not own
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
     MeshPtr meshHold;

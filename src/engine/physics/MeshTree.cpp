@@ -1,0 +1,132 @@
+#include "engine/physics/MeshTree.h"
+
+#include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
+
+#include <utility>
+
+namespace rc::physics_detail {
+
+namespace {
+
+// The library's leaf for each triangle: its box, widened where it is flat, quantized.
+struct LeafMaker final : btInternalTriangleIndexCallback {
+    LeafMaker(QuantizedNodeArray& nodes, const btQuantizedBvh& tree) : nodes_(nodes), tree_(tree) {}
+    void internalProcessTriangleIndex(btVector3* triangle, int partId, int triangleIndex) override {
+        btQuantizedBvhNode node;
+        btVector3 aabbMin(btScalar(BT_LARGE_FLOAT), btScalar(BT_LARGE_FLOAT), btScalar(BT_LARGE_FLOAT));
+        btVector3 aabbMax(btScalar(-BT_LARGE_FLOAT), btScalar(-BT_LARGE_FLOAT), btScalar(-BT_LARGE_FLOAT));
+        for (int k = 0; k < 3; ++k) {
+            aabbMin.setMin(triangle[k]);
+            aabbMax.setMax(triangle[k]);
+        }
+        const btScalar kMinDimension = btScalar(0.002), kMinHalfDimension = btScalar(0.001);
+        if (aabbMax.x() - aabbMin.x() < kMinDimension) {
+            aabbMax.setX(aabbMax.x() + kMinHalfDimension);
+            aabbMin.setX(aabbMin.x() - kMinHalfDimension);
+        }
+        if (aabbMax.y() - aabbMin.y() < kMinDimension) {
+            aabbMax.setY(aabbMax.y() + kMinHalfDimension);
+            aabbMin.setY(aabbMin.y() - kMinHalfDimension);
+        }
+        if (aabbMax.z() - aabbMin.z() < kMinDimension) {
+            aabbMax.setZ(aabbMax.z() + kMinHalfDimension);
+            aabbMin.setZ(aabbMin.z() - kMinHalfDimension);
+        }
+        tree_.quantize(&node.m_quantizedAabbMin[0], aabbMin, 0);
+        tree_.quantize(&node.m_quantizedAabbMax[0], aabbMax, 1);
+        node.m_escapeIndexOrTriangleIndex = (partId << (31 - MAX_NUM_PARTS_IN_BITS)) | triangleIndex;
+        nodes_.push_back(node);
+    }
+    QuantizedNodeArray& nodes_;
+    const btQuantizedBvh& tree_;
+};
+
+}  // namespace
+
+bool MeshTree::Build(btStridingMeshInterface* mesh, const btVector3& aabbMin, const btVector3& aabbMax) {
+    m_useQuantization = true;
+    setQuantizationValues(aabbMin, aabbMax);
+    LeafMaker maker(m_quantizedLeafNodes, *this);
+    mesh->InternalProcessAllTriangles(&maker, m_bvhAabbMin, m_bvhAabbMax);
+    const int count = m_quantizedLeafNodes.size();
+    if (count == 0) return false;
+    m_quantizedContiguousNodes.resize(2 * count);
+    leaves_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        LeafCentre& l = leaves_[static_cast<size_t>(i)];
+        const btVector3 lo = getAabbMin(i), hi = getAabbMax(i);
+        l.centre = btScalar(0.5) * (hi + lo);
+        quantize(l.qmin, lo, 0);
+        quantize(l.qmax, hi, 1);
+    }
+    m_curNodeIndex = 0;
+    BuildRange(0, count);
+    // A tree smaller than a subtree has one header for the whole of it.
+    if (!m_SubtreeHeaders.size()) {
+        btBvhSubtreeInfo& subtree = m_SubtreeHeaders.expand();
+        subtree.setAabbFromQuantizeNode(m_quantizedContiguousNodes[0]);
+        subtree.m_rootNodeIndex = 0;
+        subtree.m_subtreeSize = m_quantizedContiguousNodes[0].isLeafNode() ? 1 : m_quantizedContiguousNodes[0].getEscapeIndex();
+    }
+    m_subtreeHeaderCount = m_SubtreeHeaders.size();
+    m_quantizedLeafNodes.clear();
+    m_leafNodes.clear();
+    leaves_.clear();
+    leaves_.shrink_to_fit();
+    return true;
+}
+
+void MeshTree::BuildRange(int start, int end) {
+    const int count = end - start;
+    const int curIndex = m_curNodeIndex;
+    if (count == 1) {
+        assignInternalNodeFromLeafNode(m_curNodeIndex, start);
+        ++m_curNodeIndex;
+        return;
+    }
+    // The splitting axis: that of the centres' greatest variance.
+    btVector3 means(btScalar(0.), btScalar(0.), btScalar(0.));
+    for (int i = start; i < end; ++i) means += leaves_[static_cast<size_t>(i)].centre;
+    means *= (btScalar(1.) / static_cast<btScalar>(count));
+    btVector3 variance(btScalar(0.), btScalar(0.), btScalar(0.));
+    for (int i = start; i < end; ++i) {
+        btVector3 diff2 = leaves_[static_cast<size_t>(i)].centre - means;
+        diff2 = diff2 * diff2;
+        variance += diff2;
+    }
+    variance *= (btScalar(1.) / (static_cast<btScalar>(count) - 1));
+    const int axis = variance.maxAxis();
+    // Leaves past the mean first (the same means again), then the split, rebalanced if lopsided.
+    const btScalar splitValue = means[axis];
+    int split = start;
+    for (int i = start; i < end; ++i)
+        if (leaves_[static_cast<size_t>(i)].centre[axis] > splitValue) {
+            std::swap(m_quantizedLeafNodes[i], m_quantizedLeafNodes[split]);
+            std::swap(leaves_[static_cast<size_t>(i)], leaves_[static_cast<size_t>(split)]);
+            ++split;
+        }
+    const int balanced = count / 3;
+    if (split <= start + balanced || split >= end - 1 - balanced) split = start + (count >> 1);
+
+    const int internal = m_curNodeIndex;
+    setInternalNodeAabbMin(m_curNodeIndex, m_bvhAabbMax);
+    setInternalNodeAabbMax(m_curNodeIndex, m_bvhAabbMin);
+    btQuantizedBvhNode& node = m_quantizedContiguousNodes[m_curNodeIndex];
+    for (int i = start; i < end; ++i) {
+        const LeafCentre& l = leaves_[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k) {
+            if (node.m_quantizedAabbMin[k] > l.qmin[k]) node.m_quantizedAabbMin[k] = l.qmin[k];
+            if (node.m_quantizedAabbMax[k] < l.qmax[k]) node.m_quantizedAabbMax[k] = l.qmax[k];
+        }
+    }
+    ++m_curNodeIndex;
+    const int left = m_curNodeIndex;
+    BuildRange(start, split);
+    const int right = m_curNodeIndex;
+    BuildRange(split, end);
+    const int escape = m_curNodeIndex - curIndex;
+    if (escape * static_cast<int>(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) updateSubtreeHeaders(left, right);
+    setInternalNodeEscapeIndex(internal, escape);
+}
+
+}  // namespace rc::physics_detail
