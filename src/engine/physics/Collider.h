@@ -19,11 +19,14 @@ struct ColliderEntry;
 // Base of every collider. The object's layer decides what it collides with (Physics layer matrix).
 // Shape fields may be changed at any time; the world notices at its next step.
 class Collider : public Component {
+    // First, so that the kind and the trigger flag sit right before a kind's own fields: the
+    // physics step reads them together for every collider.
+    friend class PhysicsWorld;
+    PhysicsWorld* world_ = nullptr;
+    physics_detail::ColliderEntry* entry_ = nullptr;
+
 public:
     ~Collider() override;
-
-    // A trigger reports overlaps (OnTrigger*) and never pushes anything.
-    bool isTrigger = false;
 
     // The nearest enabled Rigidbody on this object or its parents; null for a static collider.
     Rigidbody* attachedRigidbody() const;
@@ -37,10 +40,11 @@ protected:
     void OnDisable() final;
 
 private:
-    friend class PhysicsWorld;
     Kind kind_;
-    PhysicsWorld* world_ = nullptr;
-    physics_detail::ColliderEntry* entry_ = nullptr;
+
+public:
+    // A trigger reports overlaps (OnTrigger*) and never pushes anything.
+    bool isTrigger = false;
 };
 
 class BoxCollider final : public Collider {
