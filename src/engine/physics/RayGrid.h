@@ -114,6 +114,8 @@ private:
         // apart from them cannot pass it, and telling so costs a few comparisons. For a sweep,
         // grown by the swept shape's box.
         btVector3 lo, hi;
+        // The direction's inverse and signs, the length and the bounds for a segment from a to b.
+        [[gnu::always_inline]] inline void Set(const btVector3& a, const btVector3& b, const btVector3& dir);
         bool Hits(const btCollisionObject* o) const;
         bool Hits(const btVector3& min, const btVector3& max) const;
     };
@@ -143,6 +145,25 @@ private:
 };
 
 // --- implementation ---------------------------------------------------------------------------
+
+inline void RayGrid::Ray::Set(const btVector3& a, const btVector3& b, const btVector3& dir) {
+    from = a;
+    for (int k = 0; k < 3; ++k) {
+        inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
+        signs[k] = inverse[k] < 0.0;
+    }
+    lambdaMax = dir.dot(b - a);
+    const btScalar reach =
+        std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()), std::fabs(b.z())});
+    const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
+    const btVector3 m(margin, margin, margin);
+    lo = a;
+    lo.setMin(b);
+    hi = a;
+    hi.setMax(b);
+    lo -= m;
+    hi += m;
+}
 
 inline bool RayGrid::Ray::Hits(const btVector3& min, const btVector3& max) const {
     if (min.x() > hi.x() || max.x() < lo.x() || min.y() > hi.y() || max.y() < lo.y() || min.z() > hi.z() || max.z() < lo.z())
@@ -305,26 +326,9 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
     if (movingEpoch_ != treeEpoch_) CopyMovingBoxes();
     // Set up as the library's single-ray callback does.
     Ray ray;
-    ray.from = a;
     btVector3 dir = b - a;
     dir.normalize();
-    for (int k = 0; k < 3; ++k) {
-        ray.inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
-        ray.signs[k] = ray.inverse[k] < 0.0;
-    }
-    ray.lambdaMax = dir.dot(b - a);
-    {
-        const btScalar reach = std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()),
-                                         std::fabs(b.z())});
-        const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
-        const btVector3 m(margin, margin, margin);
-        ray.lo = a;
-        ray.lo.setMin(b);
-        ray.hi = a;
-        ray.hi.setMax(b);
-        ray.lo -= m;
-        ray.hi += m;
-    }
+    ray.Set(a, b, dir);
     const auto& bp = static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
     found_.clear();
     auto inside = [](const btVector3& lo, const btVector3& hi, const btVector3& glo, const btVector3& ghi) {
@@ -407,24 +411,10 @@ void RayGrid::Sweep(btCollisionWorld& world, const btVector3& a, const btVector3
     if (movingEpoch_ != treeEpoch_) CopyMovingBoxes();
     // Set up as the library's single-sweep callback does.
     Ray ray;
-    ray.from = a;
     const btVector3 delta = b - a;
-    const btVector3 dir = delta.fuzzyZero() ? btVector3(0, 0, 0) : delta.normalized();
-    for (int k = 0; k < 3; ++k) {
-        ray.inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
-        ray.signs[k] = ray.inverse[k] < 0.0;
-    }
-    ray.lambdaMax = dir.dot(delta);
-    const btScalar reach = std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()),
-                                     std::fabs(b.z())});
-    const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
-    const btVector3 m(margin, margin, margin);
-    ray.lo = a;
-    ray.lo.setMin(b);
-    ray.hi = a;
-    ray.hi.setMax(b);
-    ray.lo += castMin - m;
-    ray.hi += castMax + m;
+    ray.Set(a, b, delta.fuzzyZero() ? btVector3(0, 0, 0) : delta.normalized());
+    ray.lo += castMin;
+    ray.hi += castMax;
     // The library's walk tests each box grown by the shape's.
     auto hits = [&](const btVector3& min, const btVector3& max) {
         if (min.x() > ray.hi.x() || max.x() < ray.lo.x() || min.y() > ray.hi.y() || max.y() < ray.lo.y() || min.z() > ray.hi.z() ||

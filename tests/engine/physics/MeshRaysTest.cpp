@@ -151,6 +151,12 @@ TEST_F(MeshRaysWorldTest, RaysSeeAMeshEditedAfterTheFirstRay) {
     EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
 }
 
+// Whether a query with `mask` and `triggers` sees the object of `proxy`, as the world's own filter decides.
+bool QuerySees(const btBroadphaseProxy* proxy, uint32_t mask, bool triggers) {
+    const auto* e = static_cast<const physics_detail::ObjectEntry*>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+    return e && (e->layerBits & mask) != 0 && (triggers || !e->trigger);
+}
+
 // The library's closest-hit callback, noting which part of a body was hit, and passing only the
 // objects a query with `mask` and `triggers` may see.
 struct ClosestWithPart final : btCollisionWorld::ClosestRayResultCallback {
@@ -158,11 +164,7 @@ struct ClosestWithPart final : btCollisionWorld::ClosestRayResultCallback {
     int child = -1;
     uint32_t mask = ~0u;
     bool triggers = true;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* e = static_cast<const physics_detail::ObjectEntry*>(
-            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-        return e && (e->layerBits & mask) != 0 && (triggers || !e->trigger);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QuerySees(proxy, mask, triggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
@@ -317,11 +319,7 @@ struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
     int child = -1;
     uint32_t mask = ~0u;
     bool triggers = true;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* e = static_cast<const physics_detail::ObjectEntry*>(
-            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-        return e && (e->layerBits & mask) != 0 && (triggers || !e->trigger);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QuerySees(proxy, mask, triggers); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
         child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
