@@ -24,6 +24,13 @@ class MeshTreeTest : public ::testing::TestWithParam<MeshTreeCase> {};
 
 bool SameNode(const btQuantizedBvhNode& a, const btQuantizedBvhNode& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A header's fields (its padding is left unset by the library).
+bool SameHeader(const btBvhSubtreeInfo& a, const btBvhSubtreeInfo& b) {
+    return std::memcmp(a.m_quantizedAabbMin, b.m_quantizedAabbMin, sizeof a.m_quantizedAabbMin) == 0 &&
+           std::memcmp(a.m_quantizedAabbMax, b.m_quantizedAabbMax, sizeof a.m_quantizedAabbMax) == 0 &&
+           a.m_rootNodeIndex == b.m_rootNodeIndex && a.m_subtreeSize == b.m_subtreeSize;
+}
+
 // The tree our build makes is the library's own, node for node and header for header: road-like
 // sheets, soups, flat and sliver triangles, meshes small and large enough for many subtrees.
 TEST_P(MeshTreeTest, BuildsTheLibrarysTree) {
@@ -56,7 +63,7 @@ TEST_P(MeshTreeTest, BuildsTheLibrarysTree) {
         ASSERT_TRUE(SameNode(ours.getQuantizedNodeArray()[n], theirs.getQuantizedNodeArray()[n])) << "node " << n;
     ASSERT_EQ(ours.getSubtreeInfoArray().size(), theirs.getSubtreeInfoArray().size());
     for (int h = 0; h < theirs.getSubtreeInfoArray().size(); ++h)
-        ASSERT_EQ(std::memcmp(&ours.getSubtreeInfoArray()[h], &theirs.getSubtreeInfoArray()[h], sizeof(btBvhSubtreeInfo)), 0) << "header " << h;
+        ASSERT_TRUE(SameHeader(ours.getSubtreeInfoArray()[h], theirs.getSubtreeInfoArray()[h])) << "header " << h;
     if (c.triangles > 200) {
         EXPECT_GT(theirs.getSubtreeInfoArray().size(), 4);
     }
