@@ -53,6 +53,12 @@ ColliderEntry* PartOfHit(const btCollisionObject* o, const btCollisionWorld::Loc
     return be->children.size() == 1 ? be->children[0] : nullptr;
 }
 
+// A static collider of its own: filed in the ray grid, which is built again whenever one moves.
+bool FixedInGrid(const btCollisionObject* o) {
+    const ObjectEntry* e = static_cast<const ObjectEntry*>(o->getUserPointer());
+    return e && e->kind == EntryKind::Collider && !static_cast<const ColliderEntry*>(e)->attached;
+}
+
 bool ObjectPasses(const btCollisionObject* o, uint32_t mask, bool triggers, const btCollisionObject* ignore) {
     if (o == ignore) return false;
     auto* e = static_cast<ObjectEntry*>(o->getUserPointer());
@@ -225,15 +231,11 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     cb.ignore = ignore;
     // What the library's own rayTest does for each object its broadphase finds under the ray.
     const btTransform fromPose(btQuaternion::getIdentity(), a), toPose(btQuaternion::getIdentity(), b);
-    auto isStatic = [](const btCollisionObject* o) {
-        const ObjectEntry* e = static_cast<const ObjectEntry*>(o->getUserPointer());
-        return e && e->kind == EntryKind::Collider && !static_cast<const ColliderEntry*>(e)->attached;
-    };
     auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
     std::vector<btCollisionObject*>& order = rayObjects;
     order.clear();
     const RayGrid::Filter filter{cb.mask, cb.triggers, cb.ignore};
-    rayGrid.Query(*world, a, b, filter, isStatic, accept, [&](btCollisionObject* o) {
+    rayGrid.Query(*world, a, b, filter, FixedInGrid, accept, [&](btCollisionObject* o) {
         order.push_back(o);
         return true;
     });
@@ -311,20 +313,12 @@ bool PhysicsWorld::Impl::SweepQuery(const Vector3& from, float radius, const Vec
         r.setRotation(a.getRotation());
         sweepSphere.calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1.0f, castMin, castMax);
     }
-    if ((b.getOrigin() - a.getOrigin()).fuzzyZero()) {
-        world->convexSweepTest(&sweepSphere, a, b, cb, 0.0f);
-    } else {
-        auto isStatic = [](const btCollisionObject* o) {
-            const ObjectEntry* e = static_cast<const ObjectEntry*>(o->getUserPointer());
-            return e && e->kind == EntryKind::Collider && !static_cast<const ColliderEntry*>(e)->attached;
-        };
-        auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, nullptr); };
-        rayGrid.Sweep(*world, a.getOrigin(), b.getOrigin(), castMin, castMax, isStatic, accept, [&](btCollisionObject* o) {
-            if (cb.m_closestHitFraction == 0.0f) return false;
-            btCollisionWorld::objectQuerySingle(&sweepSphere, a, b, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.0f);
-            return true;
-        });
-    }
+    auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, nullptr); };
+    rayGrid.Sweep(*world, a.getOrigin(), b.getOrigin(), castMin, castMax, FixedInGrid, accept, [&](btCollisionObject* o) {
+        if (cb.m_closestHitFraction == 0.0f) return false;
+        btCollisionWorld::objectQuerySingle(&sweepSphere, a, b, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0.0f);
+        return true;
+    });
     if (!cb.part) return false;
     const float dist = cb.m_closestHitFraction * len;
     FillHit(hit, cb.part, FromBt(cb.point), cb.normal, dist, cb.triangle);

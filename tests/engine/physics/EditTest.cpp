@@ -76,6 +76,22 @@ TEST_P(EditTest, EditIsTakenInAtTheNextStep) {
     EXPECT_NEAR(Top(), c.topAfter, 0.01f);
 }
 
+// A capsule of radius 1 and height 4 standing on `go`.
+void Capsule(GameObject& go) {
+    auto* k = go.AddComponent<CapsuleCollider>();
+    k->radius = 1;
+    k->height = 4;
+}
+
+// A 10 m square terrain of 3 x 3 samples at 0.1 (1 m high), its corner at (-5, 0, -5).
+void Terrain(GameObject& go) {
+    go.transform().setPosition({-5, 0, -5});
+    auto* t = go.AddComponent<TerrainCollider>();
+    t->resolution = 3;
+    t->size = {10, 10, 10};
+    t->heights.assign(9, 0.1f);
+}
+
 const EditCase kEdits[] = {
     {"BoxSize", [](GameObject& go) { go.AddComponent<BoxCollider>()->size = {2, 2, 2}; },
      [](GameObject& go) { Get<BoxCollider>(go).size = {2, 6, 2}; }, 1, 3},
@@ -86,25 +102,13 @@ const EditCase kEdits[] = {
     {"SphereCentre", [](GameObject& go) { go.AddComponent<SphereCollider>()->radius = 1; },
      [](GameObject& go) { Get<SphereCollider>(go).center = {0, -1, 0}; }, 0.8292f, -0.1708f},
     {"CapsuleHeight",
-     [](GameObject& go) {
-         auto* k = go.AddComponent<CapsuleCollider>();
-         k->radius = 1;
-         k->height = 4;
-     },
+     Capsule,
      [](GameObject& go) { Get<CapsuleCollider>(go).height = 8; }, 1.8292f, 3.8292f},
     {"CapsuleRadius",
-     [](GameObject& go) {
-         auto* k = go.AddComponent<CapsuleCollider>();
-         k->radius = 1;
-         k->height = 4;
-     },
+     Capsule,
      [](GameObject& go) { Get<CapsuleCollider>(go).radius = 1.5f; }, 1.8292f, 1.8919f},
     {"CapsuleDirection",
-     [](GameObject& go) {
-         auto* k = go.AddComponent<CapsuleCollider>();
-         k->radius = 1;
-         k->height = 4;
-     },
+     Capsule,
      [](GameObject& go) { Get<CapsuleCollider>(go).direction = 0; }, 1.8292f, 0.9682f},
     {"MeshEditedWithAVersionBump",
      // Off to the side at first: without a rebuild the world would keep its old bounds and miss it.
@@ -128,13 +132,7 @@ const EditCase kEdits[] = {
     {"MeshTakenAway", [](GameObject& go) { go.AddComponent<MeshCollider>()->sharedMesh = Plate(1); },
      [](GameObject& go) { Get<MeshCollider>(go).sharedMesh.reset(); }, 1, kGround},
     {"TerrainHeightsChanged",
-     [](GameObject& go) {
-         go.transform().setPosition({-5, 0, -5});
-         auto* t = go.AddComponent<TerrainCollider>();
-         t->resolution = 3;
-         t->size = {10, 10, 10};
-         t->heights.assign(9, 0.1f);
-     },
+     Terrain,
      [](GameObject& go) {
          auto& t = Get<TerrainCollider>(go);
          for (float& h : t.heights) h = 0.5f;
@@ -142,22 +140,10 @@ const EditCase kEdits[] = {
      },
      1, 5},
     {"TerrainHeightsReplaced",
-     [](GameObject& go) {
-         go.transform().setPosition({-5, 0, -5});
-         auto* t = go.AddComponent<TerrainCollider>();
-         t->resolution = 3;
-         t->size = {10, 10, 10};
-         t->heights.assign(9, 0.1f);
-     },
+     Terrain,
      [](GameObject& go) { Get<TerrainCollider>(go).heights = std::vector<float>(9, 0.3f); }, 1, 3},
     {"TerrainSize",
-     [](GameObject& go) {
-         go.transform().setPosition({-5, 0, -5});
-         auto* t = go.AddComponent<TerrainCollider>();
-         t->resolution = 3;
-         t->size = {10, 10, 10};
-         t->heights.assign(9, 0.1f);
-     },
+     Terrain,
      [](GameObject& go) { Get<TerrainCollider>(go).size = {10, 40, 10}; }, 1, 4},
     {"TerrainResolution",
      [](GameObject& go) {
