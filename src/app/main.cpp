@@ -5,8 +5,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "engine/core/Heap.h"
 
 int main(int argc, char** argv) {
+    rc::ReserveHeap(std::size_t{160} << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     rc::ParseResult parsed = rc::ParseCommandLine(args);
     if (!parsed.error.empty()) {
