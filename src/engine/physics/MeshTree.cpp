@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
 
+#include <cmath>
 #include <utility>
 
 namespace rc::physics_detail {
@@ -127,6 +128,53 @@ void MeshTree::BuildRange(int start, int end) {
     const int escape = m_curNodeIndex - curIndex;
     if (escape * static_cast<int>(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) updateSubtreeHeaders(left, right);
     setInternalNodeEscapeIndex(internal, escape);
+}
+
+bool UnitMeshBounds(const btStridingMeshInterface& mesh, btVector3& aabbMin, btVector3& aabbMax) {
+    // Per axis and side: how far out the best vertex lies along it (the library's dot product
+    // with a unit axis, which for finite coordinates orders vertices as the coordinate does)
+    // and its coordinate. The library starts each scan below -BT_LARGE_FLOAT.
+    float reach[3][2], coordinate[3][2];
+    for (auto& r : reach) r[0] = r[1] = -BT_LARGE_FLOAT;
+    for (auto& c : coordinate) c[0] = c[1] = 0.0f;
+    bool any = false;
+    for (int p = 0; p < mesh.getNumSubParts(); ++p) {
+        const unsigned char *vertexBase, *indexBase;
+        int numVertices, vertexStride, indexStride, numFaces;
+        PHY_ScalarType vertexType, indexType;
+        mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, numVertices, vertexType, vertexStride, &indexBase,
+                                              indexStride, numFaces, indexType, p);
+        mesh.unLockReadOnlyVertexBase(p);
+        if (vertexType != PHY_FLOAT || (indexType != PHY_INTEGER && indexType != PHY_SHORT)) return false;
+        for (int t = 0; t < numFaces; ++t) {
+            const unsigned char* tri = indexBase + static_cast<size_t>(t) * static_cast<size_t>(indexStride);
+            for (int k = 0; k < 3; ++k) {
+                const unsigned int v = indexType == PHY_INTEGER ? reinterpret_cast<const unsigned int*>(tri)[k]
+                                                                : reinterpret_cast<const unsigned short*>(tri)[k];
+                const auto* xyz =
+                    reinterpret_cast<const float*>(vertexBase + static_cast<size_t>(v) * static_cast<size_t>(vertexStride));
+                for (int a = 0; a < 3; ++a) {
+                    const float c = xyz[a];
+                    if (!(std::fabs(c) < BT_LARGE_FLOAT)) return false;
+                    if (c > reach[a][1]) {
+                        reach[a][1] = c;
+                        coordinate[a][1] = c;
+                    }
+                    if (-c > reach[a][0]) {
+                        reach[a][0] = -c;
+                        coordinate[a][0] = c;
+                    }
+                }
+            }
+            any = true;
+        }
+    }
+    if (!any) return false;
+    // The library adds and takes away the shape's margin, which is still zero then.
+    constexpr float kMargin = 0.0f;
+    aabbMin.setValue(coordinate[0][0] - kMargin, coordinate[1][0] - kMargin, coordinate[2][0] - kMargin);
+    aabbMax.setValue(coordinate[0][1] + kMargin, coordinate[1][1] + kMargin, coordinate[2][1] + kMargin);
+    return true;
 }
 
 }  // namespace rc::physics_detail

@@ -28,4 +28,13 @@ private:
     std::vector<LeafCentre> leaves_;
 };
 
+// The local box btTriangleMeshShape's constructor finds for a mesh at unit scale, in one pass
+// where the library makes six (a support-vertex scan over every triangle per side of each axis).
+// Each side takes the first vertex, in triangle order, that lies furthest out, as the library's
+// scans pick it, so even the sign of a zero bound is the library's. Hand it to the mesh with
+// setPremadeAabb before the shape is made. False, and nothing set, for a mesh without triangles,
+// with other than float vertices and int or short indices, or with a vertex that is not finite
+// (the library's comparisons then rest on its dot products: such meshes are left to it).
+bool UnitMeshBounds(const btStridingMeshInterface& mesh, btVector3& aabbMin, btVector3& aabbMax);
+
 }  // namespace rc::physics_detail

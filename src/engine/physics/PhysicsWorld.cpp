@@ -469,6 +469,8 @@ bool PhysicsWorld::Impl::BuildShape(ColliderEntry& ce) {
             im.m_vertexType = PHY_FLOAT;
             ce.meshData = std::make_unique<btTriangleIndexVertexArray>();
             ce.meshData->addIndexedMesh(im, PHY_INTEGER);
+            // The shape's box, found as its constructor would find it, in one pass instead of six.
+            if (btVector3 lo, hi; UnitMeshBounds(*ce.meshData, lo, hi)) ce.meshData->setPremadeAabb(lo, hi);
             // The tree is built once, for the scale the shape takes (as the library's own
             // setLocalScaling would build it again), by our faster build of the same tree.
             auto shape = std::make_unique<btBvhTriangleMeshShape>(ce.meshData.get(), true, false);

@@ -31,24 +31,36 @@ bool SameHeader(const btBvhSubtreeInfo& a, const btBvhSubtreeInfo& b) {
            a.m_rootNodeIndex == b.m_rootNodeIndex && a.m_subtreeSize == b.m_subtreeSize;
 }
 
-// The tree our build makes is the library's own, node for node and header for header: road-like
-// sheets, soups, flat and sliver triangles, meshes small and large enough for many subtrees.
-TEST_P(MeshTreeTest, BuildsTheLibrarysTree) {
-    const MeshTreeCase& c = GetParam();
-    std::mt19937 rng(static_cast<unsigned>(c.triangles));
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+// A road-like sheet or a soup of triangles, with flat ones and slivers, deterministic per case.
+struct TestMesh {
     std::vector<float> vertices;
     std::vector<int> indices;
+};
+
+TestMesh MakeMesh(const MeshTreeCase& c) {
+    TestMesh m;
+    std::mt19937 rng(static_cast<unsigned>(c.triangles));
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int t = 0; t < c.triangles; ++t) {
         const float x = unit(rng) * 200.0f, z = unit(rng) * 40.0f;
         for (int k = 0; k < 3; ++k) {
             const float dx = unit(rng) * 4.0f, dz = unit(rng) * 4.0f;
             const float y = c.flatness * unit(rng) * 20.0f + (1.0f - c.flatness) * 0.3f * std::sin(0.1f * (x + dx));
-            vertices.insert(vertices.end(), {x + dx, t % 17 == 0 ? 1.0f : y, z + dz});
-            indices.push_back(static_cast<int>(vertices.size() / 3 - 1));
+            m.vertices.insert(m.vertices.end(), {x + dx, t % 17 == 0 ? 1.0f : y, z + dz});
+            m.indices.push_back(static_cast<int>(m.vertices.size() / 3 - 1));
         }
-        if (t % 23 == 0) vertices[vertices.size() - 3] = vertices[vertices.size() - 6];  // a sliver
+        if (t % 23 == 0) m.vertices[m.vertices.size() - 3] = m.vertices[m.vertices.size() - 6];  // a sliver
     }
+    return m;
+}
+
+// The tree our build makes is the library's own, node for node and header for header: road-like
+// sheets, soups, flat and sliver triangles, meshes small and large enough for many subtrees.
+TEST_P(MeshTreeTest, BuildsTheLibrarysTree) {
+    const MeshTreeCase& c = GetParam();
+    TestMesh m = MakeMesh(c);
+    auto& vertices = m.vertices;
+    auto& indices = m.indices;
     btTriangleIndexVertexArray data(c.triangles, indices.data(), 3 * sizeof(int), static_cast<int>(vertices.size() / 3),
                                     vertices.data(), 3 * sizeof(float));
     btBvhTriangleMeshShape shape(&data, true, true);
@@ -67,6 +79,44 @@ TEST_P(MeshTreeTest, BuildsTheLibrarysTree) {
     if (c.triangles > 200) {
         EXPECT_GT(theirs.getSubtreeInfoArray().size(), 4);
     }
+}
+
+// The one-pass box is the box the shape's constructor finds with its six scans, to the bit.
+TEST_P(MeshTreeTest, FindsTheShapesBox) {
+    TestMesh m = MakeMesh(GetParam());
+    btTriangleIndexVertexArray data(static_cast<int>(m.indices.size() / 3), m.indices.data(), 3 * sizeof(int),
+                                    static_cast<int>(m.vertices.size() / 3), m.vertices.data(), 3 * sizeof(float));
+    const btBvhTriangleMeshShape library(&data, true, false);
+    btVector3 lo, hi;
+    ASSERT_TRUE(rc::physics_detail::UnitMeshBounds(data, lo, hi));
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(std::memcmp(&lo[a], &library.getLocalAabbMin()[a], sizeof(float)), 0) << "min " << a;
+        EXPECT_EQ(std::memcmp(&hi[a], &library.getLocalAabbMax()[a], sizeof(float)), 0) << "max " << a;
+    }
+}
+
+// Where the library's scans meet a tie or a zero, the first vertex along wins, down to the sign
+// of a zero bound; vertices no triangle uses do not count; meshes it cannot read are left to it.
+TEST(UnitMeshBounds, TiesZerosAndRefusals) {
+    std::vector<float> vertices{-0.0f, 0.0f, -0.0f,  0.0f, -0.0f, 0.0f,  -0.0f, 0.0f, 0.0f,  99.0f, 99.0f, -99.0f,
+                                0.0f, 0.0f, -0.0f};
+    for (const std::vector<int>& indices : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 2, 0, 4, 4, 1}}) {
+        btTriangleIndexVertexArray data(static_cast<int>(indices.size() / 3), const_cast<int*>(indices.data()),
+                                        3 * sizeof(int), 5, vertices.data(), 3 * sizeof(float));
+        const btBvhTriangleMeshShape library(&data, true, false);
+        btVector3 lo, hi;
+        ASSERT_TRUE(rc::physics_detail::UnitMeshBounds(data, lo, hi));
+        EXPECT_EQ(std::memcmp(&lo, &library.getLocalAabbMin(), 3 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(&hi, &library.getLocalAabbMax(), 3 * sizeof(float)), 0);
+        EXPECT_LT(hi.x(), 1.0f);  // the unused far vertex is not in the box
+    }
+    std::vector<float> bad{0, 0, 0, 1, 0, 0, std::nanf(""), 0, 1};
+    std::vector<int> tri{0, 1, 2};
+    btTriangleIndexVertexArray data(1, tri.data(), 3 * sizeof(int), 3, bad.data(), 3 * sizeof(float));
+    btVector3 lo, hi;
+    EXPECT_FALSE(rc::physics_detail::UnitMeshBounds(data, lo, hi));
+    btTriangleIndexVertexArray empty;
+    EXPECT_FALSE(rc::physics_detail::UnitMeshBounds(empty, lo, hi));
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, MeshTreeTest,
