@@ -55,6 +55,7 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
     const QuantizedNodeArray& nodes = bvh->getQuantizedNodeArray();
     if (nodes.size() == 0) return index;
     const int used = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    index->leaves_.reserve(static_cast<size_t>(used / 2 + 1));  // a binary tree: one leaf more than inner nodes
     for (int n = 0; n < used && n < nodes.size(); ++n) {
         const btQuantizedBvhNode& node = nodes[n];
         if (!node.isLeafNode()) continue;
@@ -86,17 +87,24 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
     }
     const auto cellCount = static_cast<size_t>(index->cells_[0]) * static_cast<size_t>(index->cells_[1]);
     index->cellStart_.assign(cellCount + 1, 0);
+    const int shiftX = index->shift_[0], shiftZ = index->shift_[1];
+    const auto rowCells = static_cast<size_t>(index->cells_[0]);
     auto forCells = [&](const Leaf& l, auto f) {
-        for (int j = l.qmin[2] >> index->shift_[1]; j <= (l.qmax[2] >> index->shift_[1]); ++j)
-            for (int i = l.qmin[0] >> index->shift_[0]; i <= (l.qmax[0] >> index->shift_[0]); ++i)
-                f(static_cast<size_t>(j) * static_cast<size_t>(index->cells_[0]) + static_cast<size_t>(i));
+        const int i0 = l.qmin[0] >> shiftX, i1 = l.qmax[0] >> shiftX, j1 = l.qmax[2] >> shiftZ;
+        for (int j = l.qmin[2] >> shiftZ; j <= j1; ++j) {
+            const size_t row = static_cast<size_t>(j) * rowCells;
+            for (int i = i0; i <= i1; ++i) f(row + static_cast<size_t>(i));
+        }
     };
-    for (const Leaf& l : index->leaves_) forCells(l, [&](size_t c) { ++index->cellStart_[c + 1]; });
-    for (size_t c = 1; c < index->cellStart_.size(); ++c) index->cellStart_[c] += index->cellStart_[c - 1];
+    uint32_t* const starts = index->cellStart_.data();
+    for (const Leaf& l : index->leaves_) forCells(l, [starts](size_t c) { ++starts[c + 1]; });
+    for (size_t c = 1; c < index->cellStart_.size(); ++c) starts[c] += starts[c - 1];
     index->cellLeaves_.assign(index->cellStart_.back(), 0);
     std::vector<uint32_t> fill(index->cellStart_.begin(), index->cellStart_.end() - 1);
+    uint32_t* const next = fill.data();
+    uint32_t* const cellLeaves = index->cellLeaves_.data();
     for (size_t n = 0; n < index->leaves_.size(); ++n)
-        forCells(index->leaves_[n], [&](size_t c) { index->cellLeaves_[fill[c]++] = static_cast<uint32_t>(n); });
+        forCells(index->leaves_[n], [&](size_t c) { cellLeaves[next[c]++] = static_cast<uint32_t>(n); });
     index->stamp_.assign(index->leaves_.size(), 0);
     index->gathered_.reserve(index->leaves_.size());  // so that no ray allocates
     return index;

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -113,13 +114,25 @@ void MeshTree::BuildRange(int start, int end) {
     setInternalNodeAabbMin(m_curNodeIndex, m_bvhAabbMax);
     setInternalNodeAabbMax(m_curNodeIndex, m_bvhAabbMin);
     btQuantizedBvhNode& node = m_quantizedContiguousNodes[m_curNodeIndex];
+    // The leaves' boxes merged in (a least and a greatest: the order does not matter), held in
+    // locals so that the compiler keeps them in registers.
+    unsigned short lo0 = node.m_quantizedAabbMin[0], lo1 = node.m_quantizedAabbMin[1], lo2 = node.m_quantizedAabbMin[2];
+    unsigned short hi0 = node.m_quantizedAabbMax[0], hi1 = node.m_quantizedAabbMax[1], hi2 = node.m_quantizedAabbMax[2];
     for (int i = start; i < end; ++i) {
         const LeafCentre& l = leaves_[static_cast<size_t>(i)];
-        for (int k = 0; k < 3; ++k) {
-            if (node.m_quantizedAabbMin[k] > l.qmin[k]) node.m_quantizedAabbMin[k] = l.qmin[k];
-            if (node.m_quantizedAabbMax[k] < l.qmax[k]) node.m_quantizedAabbMax[k] = l.qmax[k];
-        }
+        lo0 = std::min(lo0, l.qmin[0]);
+        lo1 = std::min(lo1, l.qmin[1]);
+        lo2 = std::min(lo2, l.qmin[2]);
+        hi0 = std::max(hi0, l.qmax[0]);
+        hi1 = std::max(hi1, l.qmax[1]);
+        hi2 = std::max(hi2, l.qmax[2]);
     }
+    node.m_quantizedAabbMin[0] = lo0;
+    node.m_quantizedAabbMin[1] = lo1;
+    node.m_quantizedAabbMin[2] = lo2;
+    node.m_quantizedAabbMax[0] = hi0;
+    node.m_quantizedAabbMax[1] = hi1;
+    node.m_quantizedAabbMax[2] = hi2;
     ++m_curNodeIndex;
     const int left = m_curNodeIndex;
     BuildRange(start, split);
