@@ -187,6 +187,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    CloseHoles();
     for (auto& be : bodies)
         if (be->inWorld) world->removeRigidBody(be->body.get());
     for (auto& ce : colliders)
@@ -230,11 +231,27 @@ void PhysicsWorld::Impl::Remove(Collider& c, bool deliverExits) {
     c.entry_ = nullptr;
     const size_t slot = ce->slot;
     std::unique_ptr<ColliderEntry> spare = std::move(colliders[slot]);
-    colliders.erase(colliders.begin() + static_cast<ptrdiff_t>(slot));
-    watches.erase(watches.begin() + static_cast<ptrdiff_t>(slot));
-    for (size_t k = slot; k < colliders.size(); ++k) colliders[k]->slot = k;
+    watches[slot] = ColliderWatch();
+    ++colliderHoles;
     *spare = ColliderEntry();
     spareColliders.push_back(std::move(spare));
+}
+
+void PhysicsWorld::Impl::CloseHoles() {
+    if (colliderHoles == 0) return;
+    size_t kept = 0;
+    for (size_t k = 0; k < colliders.size(); ++k) {
+        if (!colliders[k]) continue;
+        if (kept != k) {
+            colliders[kept] = std::move(colliders[k]);
+            watches[kept] = watches[k];
+        }
+        colliders[kept]->slot = kept;
+        ++kept;
+    }
+    colliders.resize(kept);
+    watches.resize(kept);
+    colliderHoles = 0;
 }
 
 void PhysicsWorld::Impl::Add(Rigidbody& rb) {
@@ -256,6 +273,7 @@ void PhysicsWorld::Impl::Remove(Rigidbody& rb) {
         rb.velocity_ = FromBt(be->body->getLinearVelocity());
         rb.angularVelocity_ = FromBt(be->body->getAngularVelocity());
     }
+    CloseHoles();
     for (auto& ce : colliders)
         if (ce->attached == be) {
             Unplace(*ce);
@@ -308,6 +326,7 @@ BodyEntry* PhysicsWorld::Impl::FindBody(const Component& c) {
 }
 
 void PhysicsWorld::Impl::Resolve() {
+    CloseHoles();
     if (!structureDirty) return;
     structureDirty = false;
     // A collider's body changes only with the set of bodies or the object tree; otherwise only new
@@ -317,6 +336,7 @@ void PhysicsWorld::Impl::Resolve() {
     resolvedBodiesVersion = bodiesVersion;
     resolvedScaleEpoch = Transform::scaleEpoch();
     for (auto& ce : colliders) {
+        if (!ce) continue;  // removed during this pass
         const bool trig = ce->collider->isTrigger;
         if (!anyBodyMayChange && ce->placed && trig == ce->placedTrigger) continue;
         BodyEntry* want = FindBody(*ce->collider);
@@ -781,6 +801,7 @@ void PhysicsWorld::Impl::SyncBodyFromTransform(BodyEntry& be, bool consumeTarget
 }
 
 void PhysicsWorld::Impl::PrepareStep(bool stepping) {
+    CloseHoles();
     if (Physics::layerMatrixVersion() != matrixVersion) {
         const bool first = matrixVersion == ~0u;
         matrixVersion = Physics::layerMatrixVersion();
@@ -818,6 +839,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
     }
     for (size_t i = 0; i < watches.size(); ++i) {
         ColliderWatch& w = watches[i];
+        if (!w.collider) continue;  // removed during this pass
         const Collider& c = *w.collider;
         if (c.isTrigger != w.trigger) {
             structureDirty = true;
@@ -1107,6 +1129,7 @@ PhysicsWorld::PhysicsWorld(Runtime* runtime) : runtime_(runtime), previous_(gCur
 
 PhysicsWorld::~PhysicsWorld() {
     if (runtime_) runtime_->RemoveSystem(this);
+    impl_->CloseHoles();
     for (auto& ce : impl_->colliders) {
         ce->collider->world_ = nullptr;
         ce->collider->entry_ = nullptr;
@@ -1144,7 +1167,7 @@ int PhysicsWorld::stepCount() const { return impl_->steps; }
 PhysicsWorld::Stats PhysicsWorld::stats() const {
     Stats s;
     s.bodies = static_cast<int>(impl_->bodies.size());
-    s.colliders = static_cast<int>(impl_->colliders.size());
+    s.colliders = static_cast<int>(impl_->colliders.size() - impl_->colliderHoles);
     s.wheels = static_cast<int>(impl_->wheels.size());
     for (const PairRecord& r : impl_->previous) (r.trigger ? s.triggerPairs : s.touchingPairs)++;
     return s;

@@ -339,6 +339,9 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> colliders;
     // One per collider, in the same order: what the step's edit check reads.
     std::vector<physics_detail::ColliderWatch> watches;
+    // Slots of removed colliders, left empty until CloseHoles(): a scene that hides a thousand
+    // colliders at once then shifts the arrays once rather than once a collider.
+    size_t colliderHoles = 0;
     // The scale epoch the watches' `scaleCurrent` flags refer to.
     uint64_t watchedScaleEpoch = ~0ull;
     uint64_t watchedPoseEpoch = ~0ull;   // Transform::watchedEpoch() as of the last step's checks
@@ -377,6 +380,9 @@ struct PhysicsWorld::Impl {
 
     // Structure: which colliders make which body.
     void Resolve();
+    // Drops the empty slots removed colliders leave, keeping the others' order. Every pass over
+    // `colliders` or `watches` comes after it.
+    void CloseHoles();
     physics_detail::BodyEntry* FindBody(const Component& c);
     std::vector<const GameObject*> bodyObjects;  // of `bodies`, sorted, as of bodyObjectsVersion
     uint64_t bodyObjectsVersion = ~0ull;

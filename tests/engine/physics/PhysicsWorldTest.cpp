@@ -30,6 +30,7 @@ TEST_F(BodyTest, CollidersHiddenShownAndMadeAfterRemovalsActLikeNewOnes) {
     GameObject* post = Box("Post", {10, 2, 0}, {1, 4, 1});
     Steps(2);
     ledge->SetActive(false);
+    EXPECT_EQ(world.stats().colliders, 2) << "the hidden ledge is out at once, before any step";
     Destroy(post);
     Steps(2);
     RaycastHit hit;
