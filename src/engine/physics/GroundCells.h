@@ -57,6 +57,10 @@ private:
     std::vector<uint32_t> start_{0};  // per cell into items_, one extra at the end
     std::vector<uint32_t> items_;     // item indices, cell by cell
     std::vector<uint32_t> fill_;      // build scratch
+    struct Span {
+        int ia, ib, ja, jb;  // an item's cells: columns ia..ib of rows ja..jb
+    };
+    std::vector<Span> spans_;         // build scratch
     float minX_ = 0, minZ_ = 0, cell_ = 1.0f;
     int nx_ = 0, nz_ = 0;
 };
@@ -72,23 +76,38 @@ void GroundCells::Build(size_t count, float x0, float z0, float x1, float z1, fl
     minZ_ = z0;
     nx_ = std::min(maxPerSide, std::max(1, static_cast<int>((x1 - x0) / cell_) + 1));
     nz_ = std::min(maxPerSide, std::max(1, static_cast<int>((z1 - z0) / cell_) + 1));
-    auto forCells = [&](size_t n, auto f) {
+    // Each item's cell range, worked out once for both passes; the passes write through plain
+    // pointers, which the compiler need not reload after every store.
+    Reserve(spans_, count);
+    spans_.resize(count);
+    for (size_t n = 0; n < count; ++n) {
         float xa, za, xb, zb;
         range(n, xa, za, xb, zb);
-        const int ia = CellX(xa), ib = CellX(xb), ja = CellZ(za), jb = CellZ(zb);
-        for (int j = ja; j <= jb; ++j)
-            for (int i = ia; i <= ib; ++i) f(static_cast<size_t>(j) * static_cast<size_t>(nx_) + static_cast<size_t>(i));
+        spans_[n] = {CellX(xa), CellX(xb), CellZ(za), CellZ(zb)};
+    }
+    const Span* const spans = spans_.data();
+    const auto rowCells = static_cast<size_t>(nx_);
+    auto forCells = [&](size_t n, auto f) {
+        const Span& s = spans[n];
+        for (int j = s.ja; j <= s.jb; ++j) {
+            const size_t row = static_cast<size_t>(j) * rowCells;
+            for (int i = s.ia; i <= s.ib; ++i) f(row + static_cast<size_t>(i));
+        }
     };
     const size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(nz_);
     Reserve(start_, cells + 1);
     start_.assign(cells + 1, 0);
-    for (size_t n = 0; n < count; ++n) forCells(n, [&](size_t c) { ++start_[c + 1]; });
-    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    Reserve(items_, start_.back());
-    items_.assign(start_.back(), 0);
+    uint32_t* const starts = start_.data();
+    for (size_t n = 0; n < count; ++n) forCells(n, [starts](size_t c) { ++starts[c + 1]; });
+    for (size_t c = 1; c <= cells; ++c) starts[c] += starts[c - 1];
+    Reserve(items_, starts[cells]);
+    items_.assign(starts[cells], 0);
     Reserve(fill_, cells);
     fill_.assign(start_.begin(), start_.end() - 1);
-    for (size_t n = 0; n < count; ++n) forCells(n, [&](size_t c) { items_[fill_[c]++] = static_cast<uint32_t>(n); });
+    uint32_t* const next = fill_.data();
+    uint32_t* const filed = items_.data();
+    for (size_t n = 0; n < count; ++n)
+        forCells(n, [next, filed, n](size_t c) { filed[next[c]++] = static_cast<uint32_t>(n); });
 }
 
 }  // namespace rc::physics_detail
