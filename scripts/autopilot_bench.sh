@@ -35,7 +35,7 @@ bestAlone=0
 for i in $(seq 1 "$runs"); do
   start=$(date +%s.%N)
   ALSOFT_DRIVERS=null taskset -c "$cpu" "$game" --headless --mission 7 --data-dir "$out/race$i" --report "$out/race$i/report"
-  wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+  wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
   r=$(ratio "$out/race$i/report.json" "$wall")
   a=$(alone "$out/race$i/report.json")
   echo "race run $i: ${r}x real time (wall ${wall} s); the mission alone ${a}x"
@@ -44,7 +44,7 @@ for i in $(seq 1 "$runs"); do
 done
 start=$(date +%s.%N)
 ALSOFT_DRIVERS=null taskset -c "$cpu" "$game" --headless --all-missions --data-dir "$out/all" --report "$out/all/report"
-wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
 all=$(ratio "$out/all/report.json" "$wall")
 allAlone=$(alone "$out/all/report.json")
 cat "$out/all/report.md"
