@@ -1,8 +1,5 @@
 // OpenAL Soft output. Positions arrive in listener space, so the AL listener stays at the origin
 // and distance attenuation is off: the audio system has already folded it into each gain.
-#include <AL/al.h>
-#include <AL/alc.h>
-
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -10,6 +7,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/OpenALLibrary.h"
 #include "engine/core/Log.h"
 
 namespace rc {
@@ -18,26 +16,27 @@ namespace {
 
 class OpenALBackend : public AudioBackend {
 public:
-    OpenALBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
-        alDistanceModel(AL_NONE);
-        alListener3f(AL_POSITION, 0, 0, 0);
+    OpenALBackend(const OpenALApi& al, ALCdevice* device, ALCcontext* context)
+        : al_(al), device_(device), context_(context) {
+        al_.DistanceModel(AL_NONE);
+        al_.Listener3f(AL_POSITION, 0, 0, 0);
         const ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
-        alListenerfv(AL_ORIENTATION, orientation);
-        alListenerf(AL_GAIN, 1.0f);
+        al_.Listenerfv(AL_ORIENTATION, orientation);
+        al_.Listenerf(AL_GAIN, 1.0f);
     }
 
     ~OpenALBackend() override {
         for (Voice& v : voices_)
             if (v.source) freeSources_.push_back(v.source);
         for (ALuint s : freeSources_) {
-            alSourceStop(s);
-            alSourcei(s, AL_BUFFER, 0);
+            al_.SourceStop(s);
+            al_.Sourcei(s, AL_BUFFER, 0);
         }
-        if (!freeSources_.empty()) alDeleteSources(static_cast<ALsizei>(freeSources_.size()), freeSources_.data());
-        for (auto& [id, b] : buffers_) alDeleteBuffers(1, &b.buffer);
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context_);
-        alcCloseDevice(device_);
+        if (!freeSources_.empty()) al_.DeleteSources(static_cast<ALsizei>(freeSources_.size()), freeSources_.data());
+        for (auto& [id, b] : buffers_) al_.DeleteBuffers(1, &b.buffer);
+        al_.MakeContextCurrent(nullptr);
+        al_.DestroyContext(context_);
+        al_.CloseDevice(device_);
     }
 
     std::string_view name() const override { return "openal"; }
@@ -51,26 +50,26 @@ public:
         if (!v.bound || v.restart != st.restart || v.clipId != st.clip->id()) {
             ALuint buffer = Buffer(*st.clip);
             if (!buffer) return;
-            alSourceStop(src);
-            alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
-            alSourcef(src, AL_SEC_OFFSET, st.offset);
+            al_.SourceStop(src);
+            al_.Sourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
+            al_.Sourcef(src, AL_SEC_OFFSET, st.offset);
             v.bound = true;
             v.started = false;
             v.restart = st.restart;
             v.clipId = st.clip->id();
         }
-        alSourcei(src, AL_LOOPING, st.loop ? AL_TRUE : AL_FALSE);
-        alSourcef(src, AL_GAIN, st.gain);
-        alSourcef(src, AL_PITCH, std::max(st.pitch, 0.01f));
+        al_.Sourcei(src, AL_LOOPING, st.loop ? AL_TRUE : AL_FALSE);
+        al_.Sourcef(src, AL_GAIN, st.gain);
+        al_.Sourcef(src, AL_PITCH, std::max(st.pitch, 0.01f));
         // Engine axes have z ahead; OpenAL looks down -z.
-        alSource3f(src, AL_POSITION, st.direction.x, st.direction.y, -st.direction.z);
+        al_.Source3f(src, AL_POSITION, st.direction.x, st.direction.y, -st.direction.z);
         ALint state = AL_INITIAL;
-        alGetSourcei(src, AL_SOURCE_STATE, &state);
+        al_.GetSourcei(src, AL_SOURCE_STATE, &state);
         if (st.paused) {
-            if (state == AL_PLAYING) alSourcePause(src);
+            if (state == AL_PLAYING) al_.SourcePause(src);
         } else if (!v.started || state == AL_PAUSED) {
             // A clip that ran out on the device a moment before the engine's clock is not replayed.
-            alSourcePlay(src);
+            al_.SourcePlay(src);
             v.started = true;
         }
     }
@@ -79,8 +78,8 @@ public:
         if (slot < 0 || static_cast<size_t>(slot) >= voices_.size()) return;
         Voice& v = voices_[static_cast<size_t>(slot)];
         if (v.source) {
-            alSourceStop(v.source);
-            alSourcei(v.source, AL_BUFFER, 0);
+            al_.SourceStop(v.source);
+            al_.Sourcei(v.source, AL_BUFFER, 0);
             freeSources_.push_back(v.source);
         }
         v = Voice{};
@@ -105,13 +104,13 @@ private:
             freeSources_.pop_back();
             return true;
         }
-        alGetError();
-        alGenSources(1, &out);
-        if (alGetError() != AL_NO_ERROR) {
+        al_.GetError();
+        al_.GenSources(1, &out);
+        if (al_.GetError() != AL_NO_ERROR) {
             out = 0;
             return false;
         }
-        alSourcei(out, AL_SOURCE_RELATIVE, AL_TRUE);
+        al_.Sourcei(out, AL_SOURCE_RELATIVE, AL_TRUE);
         return true;
     }
 
@@ -121,7 +120,7 @@ private:
         if (auto it = buffers_.find(clip.id()); it != buffers_.end()) return it->second.buffer;
         for (auto it = buffers_.begin(); it != buffers_.end();) {
             if (it->second.clip.expired()) {
-                alDeleteBuffers(1, &it->second.buffer);
+                al_.DeleteBuffers(1, &it->second.buffer);
                 it = buffers_.erase(it);
             } else {
                 ++it;
@@ -130,19 +129,20 @@ private:
         std::vector<int16_t> pcm(clip.data().size());
         for (size_t i = 0; i < pcm.size(); ++i)
             pcm[i] = static_cast<int16_t>(std::clamp(clip.data()[i], -1.0f, 1.0f) * 32767.0f);
-        alGetError();
+        al_.GetError();
         ALuint b = 0;
-        alGenBuffers(1, &b);
-        alBufferData(b, clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                     static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), clip.frequency());
-        if (alGetError() != AL_NO_ERROR) {
-            alDeleteBuffers(1, &b);
+        al_.GenBuffers(1, &b);
+        al_.BufferData(b, clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                       static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), clip.frequency());
+        if (al_.GetError() != AL_NO_ERROR) {
+            al_.DeleteBuffers(1, &b);
             return 0;
         }
         buffers_[clip.id()] = {clip.weak_from_this(), b};
         return b;
     }
 
+    const OpenALApi& al_;
     ALCdevice* device_;
     ALCcontext* context_;
     std::vector<Voice> voices_;
@@ -153,19 +153,25 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioBackend> OpenOpenALBackend(std::string& whyNot) {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    std::string why;
+    const OpenALApi* al = LoadOpenAL(&why);
+    if (!al) {
+        whyNot = "OpenAL cannot be loaded: " + why;
+        return nullptr;
+    }
+    ALCdevice* device = al->OpenDevice(nullptr);
     if (!device) {
         whyNot = "OpenAL could not open the default device";
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
-        if (context) alcDestroyContext(context);
-        alcCloseDevice(device);
+    ALCcontext* context = al->CreateContext(device, nullptr);
+    if (!context || al->MakeContextCurrent(context) != ALC_TRUE) {
+        if (context) al->DestroyContext(context);
+        al->CloseDevice(device);
         whyNot = "OpenAL could not create a context";
         return nullptr;
     }
-    return std::make_unique<OpenALBackend>(device, context);
+    return std::make_unique<OpenALBackend>(*al, device, context);
 }
 
 }  // namespace rc

@@ -1,13 +1,12 @@
 #include "engine/net/Http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cassert>
 #include <limits>
 #include <mutex>
 
 #include "engine/core/Log.h"
+#include "engine/net/CurlLibrary.h"
 
 #ifndef RC_GAME_VERSION
 #define RC_GAME_VERSION "0"
@@ -25,16 +24,25 @@ Http* gDefault = nullptr;
 // surely as one streaming an endless body. Real responses stay far below this.
 constexpr std::size_t kMaxHeaderBytes = 256u * 1024u;
 
-void globalInitOnce() {
+// libcurl, loaded and set up by the process's first request, so that a run that never downloads never
+// maps it. Null, with the reason, when it cannot be loaded: that is logged once, and every request
+// then fails as it would offline.
+const CurlApi* ReadyCurl(std::string& why) {
+    const CurlApi* curl = LoadCurl(&why);
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [&] {
+        if (!curl) {
+            Log::Warning("http: no libcurl (" + why + "); every request will fail");
+            return;
+        }
         // Never paired with curl_global_cleanup: other statics may still hold curl handles at
         // exit, and the OS reclaims everything anyway.
-        if (CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
-            Log::Error(std::string("http: curl_global_init failed: ") + curl_easy_strerror(rc));
+        if (CURLcode rc = curl->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
+            Log::Error(std::string("http: curl_global_init failed: ") + curl->easy_strerror(rc));
         if (!Http::HasAsyncResolver())
             Log::Warning("http: libcurl resolves host names synchronously; a slow DNS lookup will stall frames");
     });
+    return curl;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -72,8 +80,8 @@ struct HttpTransfer {
             // One allocation for the whole body when the length is announced; the claim was
             // already checked against maxBody_ by CURLOPT_MAXFILESIZE, and is capped here anyway.
             curl_off_t length = -1;
-            if (curl_easy_getinfo(static_cast<CURL*>(r.easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
-                    CURLE_OK &&
+            if (r.owner_->curl_->easy_getinfo(static_cast<CURL*>(r.easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                              &length) == CURLE_OK &&
                 length > 0)
                 r.body_.reserve(std::min(static_cast<std::size_t>(length), r.maxBody_));
         }
@@ -100,13 +108,13 @@ struct HttpTransfer {
     }
 
     // Applies every option; false (with the reason) if libcurl refuses one.
-    static bool configure(CURL* e, HttpRequest& r, const HttpOptions& o, std::string& why) {
+    static bool configure(const CurlApi& curl, CURL* e, HttpRequest& r, const HttpOptions& o, std::string& why) {
         // Zero means "no limit" to curl; a game request always has one.
         const long timeoutMs = std::max<long>(1, static_cast<long>(o.timeout.count()));
         const long connectMs = std::max<long>(1, static_cast<long>(o.connectTimeout.count()));
         CURLcode rc = CURLE_OK;
         auto set = [&](CURLoption opt, auto value) {
-            if (rc == CURLE_OK) rc = curl_easy_setopt(e, opt, value);
+            if (rc == CURLE_OK) rc = curl.easy_setopt(e, opt, value);
         };
         set(CURLOPT_URL, r.url_.c_str());
         set(CURLOPT_PRIVATE, static_cast<void*>(&r));
@@ -137,16 +145,16 @@ struct HttpTransfer {
         // this, the thread is detached and frees itself when getaddrinfo returns.
         set(CURLOPT_QUICK_EXIT, 1L);
 #endif
-        if (rc != CURLE_OK) why = std::string("cannot configure request: ") + curl_easy_strerror(rc);
+        if (rc != CURLE_OK) why = std::string("cannot configure request: ") + curl.easy_strerror(rc);
         return rc == CURLE_OK;
     }
 
-    static std::string describe(const HttpRequest& r, CURLcode result) {
+    static std::string describe(const CurlApi& curl, const HttpRequest& r, CURLcode result) {
         if (r.tooLarge_ || result == CURLE_FILESIZE_EXCEEDED)
             return "response body larger than " + std::to_string(r.maxBody_) + " bytes";
         if (r.headerBytes_ > kMaxHeaderBytes) return "response headers too large";
         if (r.curlError_[0] != '\0') return std::string(r.curlError_.data());
-        return curl_easy_strerror(result);
+        return curl.easy_strerror(result);
     }
 };
 
@@ -196,16 +204,26 @@ void HttpRequest::finish(int status, std::string error) {
 
 // ---------------------------------------------------------------------------------------------
 
-Http::Http() {
-    globalInitOnce();
-    multi_ = curl_multi_init();
-    if (!multi_) Log::Error("http: curl_multi_init failed; every request will fail");
-}
+Http::Http() = default;
 
 Http::~Http() {
     CancelAll();
     if (gDefault == this) gDefault = nullptr;
-    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) curl_->multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+bool Http::open(std::string& why) {
+    if (!curl_ && !(curl_ = ReadyCurl(why))) {
+        why = "no HTTP library (" + why + ")";
+        return false;
+    }
+    if (!multi_ && !multiFailed_) {
+        multi_ = curl_->multi_init();
+        multiFailed_ = !multi_;
+        if (multiFailed_) Log::Error("http: curl_multi_init failed; every request will fail");
+    }
+    if (!multi_) why = "cannot create a transfer";
+    return multi_ != nullptr;
 }
 
 Http* Http::Default() { return gDefault; }
@@ -217,7 +235,8 @@ const std::string& Http::UserAgent() {
 }
 
 bool Http::HasAsyncResolver() {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const CurlApi* curl = LoadCurl();
+    const curl_version_info_data* info = curl ? curl->version_info(CURLVERSION_NOW) : nullptr;
     return info && (info->features & CURL_VERSION_ASYNCHDNS) != 0;
 }
 
@@ -226,22 +245,26 @@ std::shared_ptr<HttpRequest> Http::Get(std::string url, HttpOptions opts) {
     request->owner_ = this;
     request->maxBody_ = opts.maxBodyBytes;
 
-    CURL* easy = multi_ ? curl_easy_init() : nullptr;
+    std::string why;
+    if (!open(why)) {
+        failEarly(request, std::move(why));
+        return request;
+    }
+    CURL* easy = curl_->easy_init();
     if (!easy) {
         failEarly(request, "cannot create a transfer");
         return request;
     }
     request->easy_ = easy;
-    std::string why;
-    bool added = HttpTransfer::configure(easy, *request, opts, why);
+    bool added = HttpTransfer::configure(*curl_, easy, *request, opts, why);
     if (added) {
-        if (CURLMcode rc = curl_multi_add_handle(static_cast<CURLM*>(multi_), easy); rc != CURLM_OK) {
-            why = std::string("cannot start request: ") + curl_multi_strerror(rc);
+        if (CURLMcode rc = curl_->multi_add_handle(static_cast<CURLM*>(multi_), easy); rc != CURLM_OK) {
+            why = std::string("cannot start request: ") + curl_->multi_strerror(rc);
             added = false;
         }
     }
     if (!added) {
-        curl_easy_cleanup(easy);
+        curl_->easy_cleanup(easy);
         request->easy_ = nullptr;
         failEarly(request, std::move(why));
         return request;
@@ -270,9 +293,9 @@ void Http::Poll() {
         auto* multi = static_cast<CURLM*>(multi_);
         int running = 0;
         // Never waits: with nothing readable it only checks timers and returns.
-        curl_multi_perform(multi, &running);
+        curl_->multi_perform(multi, &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* msg = curl_->multi_info_read(multi, &queued)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
             const CURLcode result = msg->data.result;
@@ -282,10 +305,10 @@ void Http::Poll() {
             swapRemove(active_, it);
 
             long code = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-            std::string error = result == CURLE_OK ? std::string() : HttpTransfer::describe(*request, result);
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            curl_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            std::string error = result == CURLE_OK ? std::string() : HttpTransfer::describe(*curl_, *request, result);
+            curl_->multi_remove_handle(multi, easy);
+            curl_->easy_cleanup(easy);
             request->easy_ = nullptr;
             if (!error.empty()) Log::Debug("http: GET " + request->url_ + " failed: " + error);
             // The status is worked out first: the by-value error argument may be moved from before
@@ -321,8 +344,8 @@ void Http::CancelAll() {
 
 void Http::detach(HttpRequest& request) {
     if (request.easy_) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(request.easy_));
-        curl_easy_cleanup(static_cast<CURL*>(request.easy_));
+        curl_->multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(request.easy_));
+        curl_->easy_cleanup(static_cast<CURL*>(request.easy_));
         request.easy_ = nullptr;
     }
     auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& r) { return r.get() == &request; });

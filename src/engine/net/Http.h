@@ -15,6 +15,7 @@
 namespace rc {
 
 class Http;
+struct CurlApi;
 
 // Limits for one request. The defaults suit small game downloads (configs, banners, icons).
 struct HttpOptions {
@@ -94,6 +95,7 @@ private:
 
 // The app's HTTP service: owns the curl multi handle and every transfer in flight.
 // Created by the app (one is enough), passed to whoever downloads, and polled once a frame.
+// libcurl is loaded by the first Get(), so an Http that never fetches costs nothing.
 class Http {
 public:
     Http();
@@ -124,6 +126,7 @@ public:
     static const std::string& UserAgent();
     // Whether libcurl resolves host names off the calling thread (its threaded resolver). When
     // it does not, a slow DNS lookup would stall a frame; Http logs a warning once in that case.
+    // False when libcurl cannot be loaded (then nothing is resolved at all).
     static bool HasAsyncResolver();
 
     // Percent-encodes everything but RFC 3986 unreserved characters, byte by byte (UTF-8 stays
@@ -134,13 +137,18 @@ public:
 
 private:
     friend class HttpRequest;
+    friend struct HttpTransfer;
 
     using Failed = std::pair<std::shared_ptr<HttpRequest>, std::string>;
 
     void detach(HttpRequest& request);
     void failEarly(std::shared_ptr<HttpRequest> request, std::string error);
+    // Loads libcurl and makes the multi handle, once; false, with the reason, when either cannot be had.
+    bool open(std::string& why);
 
+    const CurlApi* curl_ = nullptr;  // set by the first Get()
     void* multi_ = nullptr;
+    bool multiFailed_ = false;
     std::vector<std::shared_ptr<HttpRequest>> active_;
     // Requests that failed before curl saw them; finished on the next Poll so that every
     // completion, good or bad, reaches its callback the same way.

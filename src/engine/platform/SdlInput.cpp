@@ -1,13 +1,12 @@
 #include "engine/platform/SdlInput.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/platform/SdlLibrary.h"
 
 namespace rc {
 
@@ -59,6 +58,7 @@ bool MapButton(Uint8 b, Key& out) {
 }  // namespace
 
 struct SdlInput::Impl {
+    const SdlApi* sdl = nullptr;  // null when SDL cannot be loaded: no events then
     std::vector<SDL_GameController*> controllers;
     // Held sources per key: B and Start both hold Escape, and releasing one must not release it.
     std::array<uint8_t, static_cast<size_t>(Key::Count)> held{};
@@ -98,22 +98,31 @@ struct SdlInput::Impl {
 };
 
 SdlInput::SdlInput(SdlInputOptions o) : options(o), impl_(std::make_unique<Impl>()) {
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
-        Log::Warning(std::string("input: no game controllers: ") + SDL_GetError());
+    std::string why;
+    const SdlApi* sdl = impl_->sdl = LoadSdl(&why);
+    if (!sdl) {
+        Log::Warning("input: no SDL (" + why + "), no devices");
+        return;
+    }
+    if (sdl->InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Warning(std::string("input: no game controllers: ") + sdl->GetError());
     // Touches are our own; SDL must not also turn them into mouse clicks, or the mouse into touches.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    sdl->SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    sdl->SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 }
 
 SdlInput::~SdlInput() {
-    for (SDL_GameController* c : impl_->controllers) SDL_GameControllerClose(c);
-    SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    const SdlApi* sdl = impl_->sdl;
+    if (!sdl) return;
+    for (SDL_GameController* c : impl_->controllers) sdl->GameControllerClose(c);
+    sdl->QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
 int SdlInput::connectedControllers() const { return static_cast<int>(impl_->controllers.size()); }
 
 void SdlInput::Pump(double unscaledTime, InputSink& sink) {
     Impl& s = *impl_;
+    const SdlApi* sdl = s.sdl;
     const float dt = s.lastTime < 0 ? 0.0f : static_cast<float>(unscaledTime - s.lastTime);
     s.lastTime = unscaledTime;
     const float H = static_cast<float>(Screen::height), W = static_cast<float>(Screen::width);
@@ -121,10 +130,10 @@ void SdlInput::Pump(double unscaledTime, InputSink& sink) {
     // Window points to drawable pixels, y flipped to the engine's bottom-left origin.
     auto pixels = [&](Uint32 windowId, int x, int y) {
         float scale = 1.0f;
-        if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
+        if (SDL_Window* w = sdl->GetWindowFromID(windowId)) {
             int ww = 0, wh = 0, dw = 0, dh = 0;
-            SDL_GetWindowSize(w, &ww, &wh);
-            SDL_GL_GetDrawableSize(w, &dw, &dh);
+            sdl->GetWindowSize(w, &ww, &wh);
+            sdl->GL_GetDrawableSize(w, &dw, &dh);
             if (ww > 0 && dw > 0) scale = static_cast<float>(dw) / static_cast<float>(ww);
         }
         return Vector2{static_cast<float>(x) * scale, H - static_cast<float>(y) * scale};
@@ -138,7 +147,7 @@ void SdlInput::Pump(double unscaledTime, InputSink& sink) {
     auto trigger = [&](Sint16 raw) { return std::clamp(static_cast<float>(raw) / 32767.0f, 0.0f, 1.0f); };
 
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl && sdl->PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
                 if (onQuit) onQuit();
@@ -205,18 +214,18 @@ void SdlInput::Pump(double unscaledTime, InputSink& sink) {
                 break;
             }
             case SDL_CONTROLLERDEVICEADDED:
-                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                if (SDL_GameController* c = sdl->GameControllerOpen(e.cdevice.which)) {
                     s.controllers.push_back(c);
                     Log::Info(std::string("input: controller connected: ") +
-                              (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+                              (sdl->GameControllerName(c) ? sdl->GameControllerName(c) : "?"));
                 }
                 break;
             case SDL_CONTROLLERDEVICEREMOVED: {
                 auto it = std::find_if(s.controllers.begin(), s.controllers.end(), [&](SDL_GameController* c) {
-                    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == e.cdevice.which;
+                    return sdl->JoystickInstanceID(sdl->GameControllerGetJoystick(c)) == e.cdevice.which;
                 });
                 if (it != s.controllers.end()) {
-                    SDL_GameControllerClose(*it);
+                    sdl->GameControllerClose(*it);
                     s.controllers.erase(it);
                 }
                 // A pad pulled out mid-turn must not leave the car steering.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/OpenALLibrary.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -356,6 +359,37 @@ TEST(AudioDevice, OpensOrFallsBackAndPlaysLikeTheNullBackend) {
     }
     Log::SetSink(nullptr);
     EXPECT_EQ(times[0], times[1]);
+}
+
+// Headless runs and tests that ask for no device never map OpenAL and its dependencies.
+TEST(AudioDevice, OnlyTheDeviceBackendLoadsOpenAL) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a fresh process: another test here may have loaded it already.
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "null", 0);
+            auto loaded = [] { return dlopen(kOpenALLibrary, RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+            { AudioSystem silent(AudioBackendKind::Null); }
+            const bool before = loaded();
+            AudioSystem audio(AudioBackendKind::Device);
+            std::exit(!before && loaded() && audio.backendName() == "openal" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AudioDevice, AMissingLibraryOrOneThatIsNotOpenALIsRefusedWithTheReason) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"libopenal-missing.so.1", "libopenal-missing.so.1"},
+                          Case{"libc.so.6", "libc.so.6 has no alDistanceModel"}}) {
+        OpenALApi api;
+        std::string why;
+        EXPECT_FALSE(LoadOpenALFrom(c.file, api, why)) << c.file;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(api.DistanceModel, nullptr) << c.file;
+    }
 }
 
 TEST(AudioDevice, AMissingDeviceFallsBackToSilenceWithOneLogLine) {

@@ -1,7 +1,9 @@
 #include "engine/net/Http.h"
+#include "engine/net/CurlLibrary.h"
 #include "packages/LocalServer.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -369,6 +371,36 @@ TEST_F(HttpTest, DestroyingHttpCancelsRequestsInFlight) {
 TEST(HttpResolver, HostNamesResolveOffTheMainThread) {
     // Without libcurl's threaded resolver every DNS lookup would run inside Poll().
     EXPECT_TRUE(Http::HasAsyncResolver());
+}
+
+TEST(HttpLibrary, LibcurlIsLoadedByTheFirstRequestOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a fresh process: another test here may have loaded it already.
+    EXPECT_EXIT(
+        {
+            auto loaded = [] { return dlopen(kCurlLibrary, RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+            Http http;
+            http.Poll();
+            const bool before = loaded();
+            auto request = http.Get("http://127.0.0.1:1/");
+            std::exit(!before && loaded() && !request->isDone() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HttpLibrary, AMissingLibraryOrOneThatIsNotLibcurlIsRefusedWithTheReason) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"libcurl-missing.so.4", "libcurl-missing.so.4"},
+                          Case{"libc.so.6", "libc.so.6 has no curl_global_init"}}) {
+        CurlApi api;
+        std::string why;
+        EXPECT_FALSE(LoadCurlFrom(c.file, api, why)) << c.file;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(api.global_init, nullptr) << c.file;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/Application.h"
 #include "engine/input/Input.h"
 #include "engine/platform/SdlInput.h"
+#include "engine/platform/SdlLibrary.h"
 
 using namespace rc;
 
@@ -276,6 +277,21 @@ TEST_F(SdlInputTest, WindowEventsReachTheCallbacks) {
     Frame();
     EXPECT_TRUE(Application::quitRequested);
     Application::Reset();
+}
+
+TEST(SdlLibrary, AMissingLibraryOrOneThatIsNotSdlIsRefusedWithTheReason) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"libSDL2-missing.so.0", "libSDL2-missing.so.0"},
+                          Case{"libc.so.6", "libc.so.6 has no SDL_InitSubSystem"}}) {
+        SdlApi api;
+        std::string why;
+        EXPECT_FALSE(LoadSdlFrom(c.file, api, why)) << c.file;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(api.InitSubSystem, nullptr) << c.file;
+    }
 }
 
 }  // namespace
