@@ -21,7 +21,7 @@
 #include "engine/core/Time.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/UI.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "packages/ads/Reachability.h"
 #include "world/World.h"
 
 namespace rc {
@@ -160,6 +160,13 @@ bool Game::Init(std::string& error) {
     PlayerPrefs::Open(Application::persistentDataPath / "prefs.sqlite");
 
     Http::SetDefault(&http_);
+    // The autopilot's runs stay off the network: a mission must play out the same wherever it
+    // runs, not with whatever a server happens to send (advert data draws on the game's random
+    // numbers) or however long it takes to fail. Other headless runs keep it, for tests against
+    // a local server, unless the settings say "services.offline".
+    const bool offline = options_.autopilot || Settings::GetBool("services.offline", false);
+    http_.SetOffline(offline);
+    Reachability::reachable = !offline;
     runtime_ = std::make_unique<Runtime>();
     if (!options_.headless) OpenFrontEnd();
     inputs_.device = frontEnd_ ? &frontEnd_->input() : nullptr;

@@ -201,4 +201,32 @@ TEST_F(CrossPromoRun, AdvertReachesThePauseDialogAndTheNextRunShowsItFromTheCach
 }
 
 }  // namespace
+// The autopilot plays off the network, whatever the settings name: its missions must come out
+// the same on every machine, not with whatever adverts a server sends. So does any run whose
+// settings say "services.offline".
+TEST_F(CrossPromoRun, AutopilotAndOfflineRunsAskNoServerForAnything) {
+    ServeDocument();
+    for (const bool autopilot : {true, false}) {
+        SCOPED_TRACE(autopilot ? "autopilot" : "services.offline");
+        WriteSettings();
+        if (!autopilot) {
+            json doc = json::parse(std::ifstream(data() / "settings.json"));
+            doc["services"]["offline"] = true;
+            std::ofstream(data() / "settings.json") << doc.dump();
+        }
+        FreshProcess();
+        std::vector<std::string> args{"--headless", "--scene", "FreeFlight", "--data-dir", data().string(), "--seconds", "8"};
+        if (autopilot) args.push_back("--autopilot");
+        ParseResult parsed = ParseCommandLine(args);
+        ASSERT_EQ(parsed.error, "");
+        {
+            Game game(parsed.options);
+            std::string error;
+            ASSERT_TRUE(game.Init(error)) << error;
+            EXPECT_EQ(game.Run(), 0);
+        }
+        EXPECT_EQ(server_.countPrefix("/"), 0u);
+    }
+}
+
 }  // namespace rc

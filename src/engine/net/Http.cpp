@@ -245,6 +245,10 @@ std::shared_ptr<HttpRequest> Http::Get(std::string url, HttpOptions opts) {
     request->owner_ = this;
     request->maxBody_ = opts.maxBodyBytes;
 
+    if (offline_) {
+        failEarly(request, "offline");
+        return request;
+    }
     std::string why;
     if (!open(why)) {
         failEarly(request, std::move(why));

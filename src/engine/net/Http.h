@@ -119,6 +119,11 @@ public:
 
     void CancelAll();
 
+    // Offline, every request fails on the next Poll() with the error "offline", and nothing is
+    // sent (nor the HTTP library loaded). For runs that must not depend on any server.
+    void SetOffline(bool offline) { offline_ = offline; }
+    bool offline() const { return offline_; }
+
     // Requests started and not yet finished.
     std::size_t pendingCount() const { return active_.size() + failedEarly_.size(); }
 
@@ -146,6 +151,7 @@ private:
     // Loads libcurl and makes the multi handle, once; false, with the reason, when either cannot be had.
     bool open(std::string& why);
 
+    bool offline_ = false;
     const CurlApi* curl_ = nullptr;  // set by the first Get()
     void* multi_ = nullptr;
     bool multiFailed_ = false;
