@@ -60,6 +60,15 @@ struct MeshBuilder {
     }
 
     bool empty() const { return mesh->triangles.empty(); }
+
+    // Room for `quads` more quads, so that a builder whose size is known up front never regrows.
+    void Reserve(std::size_t quads) {
+        Mesh& m = *mesh;
+        m.vertices.reserve(m.vertices.size() + 4 * quads);
+        m.normals.reserve(m.normals.size() + 4 * quads);
+        m.colors.reserve(m.colors.size() + 4 * quads);
+        m.triangles.reserve(m.triangles.size() + 6 * quads);
+    }
 };
 
 // An object drawing `mesh` with a plain vertex-coloured material.

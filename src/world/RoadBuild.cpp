@@ -361,6 +361,11 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
         for (size_t from = 0, c = 0; from + 1 < n; from += kChunkSamples, ++c) {
             const size_t to = std::min(n - 1, from + kChunkSamples);
             MeshBuilder vis, col;
+            // The collider: a quad a segment for the carriageway, each raised strip and its kerb
+            // slope, and at most one a side for the shoulders.
+            size_t raised = 0;
+            for (const Strip& st : strips) raised += st.lift > 0 ? 1 : 0;
+            col.Reserve((to - from) * (1 + 2 * raised + (road.kind != RoadKind::Street ? 2 : 0)));
             bool anyDropped = false;
             for (size_t k = 0; k < strips.size(); ++k) {
                 const Strip& st = strips[k];

@@ -3,6 +3,7 @@
 #include <utility>
 #include <string>
 
+#include "engine/core/Application.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/TextMesh.h"
@@ -29,15 +30,17 @@ void Append(MeshBuilder& dst, const Mesh& src, const Vector3& offset) {
 }
 
 // One building: an object with its box collider, the size of the building, where the game and its
-// missions find it; its walls and roof slab go into `look`, the mesh of its street block.
-GameObject* Building(const BuildingSpec& b, GameObject* parent, MeshBuilder& look) {
+// missions find it; its walls and roof slab go into `look`, the mesh of its street block, when
+// there is one (headless nothing is drawn).
+GameObject* Building(const BuildingSpec& b, GameObject* parent, MeshBuilder* look) {
     GameObject* go = GameObject::Create(b.name, parent);
     go->setLayer(kLayerLarge);
     go->transform().setPosition(b.center + Vector3{0, b.size.y * 0.5f, 0});
     go->transform().setLocalScale(b.size);
     go->AddComponent<BoxCollider>();
-    Append(look, *Primitives::Box(b.size, b.color), b.center + Vector3{0, b.size.y * 0.5f, 0});
-    Append(look, *Primitives::Box({b.size.x * 1.02f, 0.6f, b.size.z * 1.02f}, b.roof), b.center + Vector3{0, b.size.y + 0.3f, 0});
+    if (!look) return go;
+    Append(*look, *Primitives::Box(b.size, b.color), b.center + Vector3{0, b.size.y * 0.5f, 0});
+    Append(*look, *Primitives::Box({b.size.x * 1.02f, 0.6f, b.size.z * 1.02f}, b.roof), b.center + Vector3{0, b.size.y + 0.3f, 0});
     return go;
 }
 
@@ -78,15 +81,17 @@ void BuildTown(const WorldMap& map, GameObject* root) {
     GameObject* town = GameObject::Create("Town", root);
     const MeshPtr unit = Primitives::Box({1, 1, 1});
     // The buildings of a street block are drawn as one mesh: a hundred-odd boxes cost the renderer
-    // a draw each, the same few triangles in a dozen draws cost it next to nothing.
+    // a draw each, the same few triangles in a dozen draws cost it next to nothing. Headless the
+    // blocks are there, so the scene has the same objects, but empty.
+    const bool drawn = !Application::isBatchMode;
     std::map<std::pair<int, int>, MeshBuilder> blocks;
     const float ox = kCityCenter.x - kTownSpacing * (kTownLines / 2), oz = kCityCenter.z - kTownSpacing * (kTownLines / 2);
     for (const BuildingSpec& b : TownPlan()) {
         const std::pair<int, int> block{static_cast<int>(std::floor((b.center.x - ox) / kTownSpacing)),
                                         static_cast<int>(std::floor((b.center.z - oz) / kTownSpacing))};
         MeshBuilder& look = blocks[block];
-        Building(b, town, look);
-        if (b.size.y > 10) Windows(b, look);
+        Building(b, town, drawn ? &look : nullptr);
+        if (drawn && b.size.y > 10) Windows(b, look);
     }
     for (const auto& [block, look] : blocks)
         MeshObject("Town block " + std::to_string(block.first) + "," + std::to_string(block.second), town, look.mesh,

@@ -8,15 +8,20 @@
 namespace rc {
 
 Texture2D::Texture2D(int width, int height, std::string name)
-    : width_(std::max(0, width)), height_(std::max(0, height)), name_(std::move(name)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 255) {}
+    : pending_(width > 0 && height > 0), width_(std::max(0, width)), height_(std::max(0, height)),
+      name_(std::move(name)) {}
 
 void Texture2D::PaintNow() const {
-    // Taken first: the painting writes through SetPixel, which must not start it again. The
+    // Cleared first: the painting writes through SetPixel, which must not start it again. The
     // contents are not part of what a const texture promises until they exist.
+    pending_ = false;
+    auto& self = const_cast<Texture2D&>(*this);
+    const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    if (self.pixels_.size() != bytes) self.pixels_.assign(bytes, 255);
+    if (!paint_) return;
     auto paint = std::move(paint_);
     paint_ = nullptr;
-    paint(const_cast<Texture2D&>(*this));
+    paint(self);
 }
 
 Color Texture2D::GetPixel(int x, int y) const {

@@ -44,14 +44,20 @@ public:
 
     // `paint` makes the contents on first use (any read or write of the pixels), once: an image
     // that may never be looked at costs nothing until it is.
-    void PaintLater(std::function<void(Texture2D&)> paint) { paint_ = std::move(paint); }
+    void PaintLater(std::function<void(Texture2D&)> paint) {
+        paint_ = std::move(paint);
+        pending_ = true;
+    }
 
 private:
+    // A new texture is opaque white; its storage is made, and a later painting run, on the first
+    // use of its pixels, so that a painted texture is written once and an unused one never.
     void Realize() const {
-        if (paint_) PaintNow();
+        if (pending_) PaintNow();
     }
     void PaintNow() const;
     mutable std::function<void(Texture2D&)> paint_;
+    mutable bool pending_ = false;  // the storage is not made yet, or paint_ has not run
     int width_ = 0, height_ = 0;
     std::string name_;
     std::vector<uint8_t> pixels_;

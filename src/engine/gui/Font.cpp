@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -120,8 +121,13 @@ struct Font::Impl {
     int ascent = 0, descent = 0, lineGap = 0;
     std::array<int, kBakedCount> glyphIndex{};
     std::array<float, kGlyphs> advance{};  // font units
-    std::vector<int16_t> kern;             // kGlyphs × kGlyphs, font units
+    // kGlyphs × kGlyphs, font units, each pair looked up on first use: the whole table is ten
+    // thousand lookups, of which laying out a game's texts needs a few hundred.
+    std::vector<int16_t> kern;
 };
+
+// A kerning pair not looked up yet. A pair whose value is this is simply looked up every time.
+constexpr int16_t kKernUnknown = INT16_MIN;
 
 // One line as broken by NextLine: bytes [begin, end), the next line starting at next.
 struct Font::Line {
@@ -183,12 +189,13 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<uint8_t> ttf, std::string nam
         m.advance[static_cast<size_t>(g)] = static_cast<float>(adv);
     }
     m.advance[kBox] = 0.6f * em;
-    // Kerning pairs of the baked set, looked up once so that layout is a table read.
-    m.kern.assign(static_cast<size_t>(kGlyphs * kGlyphs), 0);
-    for (int a = 0; a < kBakedCount; ++a)
-        for (int b = 0; b < kBakedCount; ++b)
-            m.kern[static_cast<size_t>(a * kGlyphs + b)] = static_cast<int16_t>(stbtt_GetGlyphKernAdvance(
-                &m.info, m.glyphIndex[static_cast<size_t>(a)], m.glyphIndex[static_cast<size_t>(b)]));
+    // Kerning pairs of the baked set are looked up once each, when first needed (KernUnits), so that
+    // layout is a table read; the box kerns with nothing.
+    m.kern.assign(static_cast<size_t>(kGlyphs * kGlyphs), kKernUnknown);
+    for (int g = 0; g < kGlyphs; ++g) {
+        m.kern[static_cast<size_t>(g * kGlyphs + kBox)] = 0;
+        m.kern[static_cast<size_t>(kBox * kGlyphs + g)] = 0;
+    }
     return f;
 }
 
@@ -200,7 +207,12 @@ int Font::ClampSize(int pixelSize) { return pixelSize < 1 ? 1 : (pixelSize > 256
 float Font::Scale(int pixelSize) const { return static_cast<float>(ClampSize(pixelSize)) * impl_->emScale; }
 float Font::AdvanceUnits(int g) const { return impl_->advance[static_cast<size_t>(g)]; }
 float Font::KernUnits(int a, int b) const {
-    return a < 0 ? 0.0f : static_cast<float>(impl_->kern[static_cast<size_t>(a * kGlyphs + b)]);
+    if (a < 0) return 0.0f;
+    int16_t& k = impl_->kern[static_cast<size_t>(a * kGlyphs + b)];
+    if (k == kKernUnknown)
+        k = static_cast<int16_t>(stbtt_GetGlyphKernAdvance(&impl_->info, impl_->glyphIndex[static_cast<size_t>(a)],
+                                                           impl_->glyphIndex[static_cast<size_t>(b)]));
+    return static_cast<float>(k);
 }
 
 int Font::Ascent(int pixelSize) const {

@@ -29,6 +29,8 @@ struct ButtonState {
         physical = isDown;
         (isDown ? pressLatched : releaseLatched) = true;
     }
+    // Nothing pending: without a new event, Advance leaves the state as it is.
+    bool Settled() const { return !down && !up && !pressLatched && !releaseLatched; }
     void Advance() {
         const bool was = held;
         held = was ? !releaseLatched : pressLatched;
@@ -78,6 +80,9 @@ Vector2 ClampPosition(Vector2 v) {
 struct State {
     std::array<ButtonState, kKeyCount> keys{};
     std::array<ButtonState, Input::kMouseButtons> mouse{};
+    // Some key or mouse button is not Settled (an event came, or an edge or latch is still to be
+    // played out): only then do the buttons need advancing, which a frame without input skips.
+    bool buttonsBusy = false;
     Vector2 mousePos, pendingMousePos;
     Vector3 accel, pendingAccel;
 
@@ -119,10 +124,16 @@ class PendingSink final : public InputSink {
 public:
     void KeyEvent(Key key, bool down) override {
         const int k = static_cast<int>(key);
-        if (k >= 0 && k < kKeyCount) g.keys[k].Event(down);
+        if (k >= 0 && k < kKeyCount) {
+            g.keys[k].Event(down);
+            g.buttonsBusy = true;
+        }
     }
     void MouseButton(int button, bool down, Vector2 pos) override {
-        if (button >= 0 && button < Input::kMouseButtons) g.mouse[button].Event(down);
+        if (button >= 0 && button < Input::kMouseButtons) {
+            g.mouse[button].Event(down);
+            g.buttonsBusy = true;
+        }
         MouseMove(pos);
     }
     void MouseMove(Vector2 pos) override {
@@ -259,8 +270,18 @@ InputSink& Input::sink() { return g_sink; }
 void Input::BeginFrame(float unscaledDeltaTime) {
     const float dt = std::isfinite(unscaledDeltaTime) && unscaledDeltaTime > 0 ? unscaledDeltaTime : 0.0f;
     g.time += dt;
-    for (ButtonState& k : g.keys) k.Advance();
-    for (ButtonState& m : g.mouse) m.Advance();
+    if (g.buttonsBusy) {
+        bool busy = false;
+        for (ButtonState& k : g.keys) {
+            k.Advance();
+            busy = busy || !k.Settled();
+        }
+        for (ButtonState& m : g.mouse) {
+            m.Advance();
+            busy = busy || !m.Settled();
+        }
+        g.buttonsBusy = busy;
+    }
     g.mousePos = g.pendingMousePos;
     g.accel = g.pendingAccel;
     for (int i = 0; i < g.virtualAxisCount; ++i) g.virtualAxes[i].value = g.virtualAxes[i].pending;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace rc {
 
@@ -35,17 +34,25 @@ float RoundedBoxDistance(float px, float py, float cx, float cy, float hw, float
     return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-// Fills a w x h picture from a colour function of the pixel centre (x right, y down).
-TexturePtr PaintColor(int w, int h, const char* name, const std::function<Color(float, float)>& color) {
+// A w x h picture from a colour function of the pixel centre (x right, y down), painted on its
+// first use: a run that never draws the controls (headless) never pays for them. The size is
+// known at once, so layouts that read it need not wait. The function is kept by value.
+template <class ColorAt>
+TexturePtr PaintColor(int w, int h, const char* name, ColorAt color) {
     auto tex = std::make_shared<Texture2D>(w, h, name);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) tex->SetPixel(x, y, color(x + 0.5f, y + 0.5f));
+    tex->PaintLater([color = std::move(color)](Texture2D& t) {
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) t.SetPixel(x, y, color(x + 0.5f, y + 0.5f));
+    });
     return tex;
 }
 
 // A white picture from an alpha function of the pixel centre.
-TexturePtr Paint(int w, int h, const char* name, const std::function<float(float, float)>& alpha) {
-    return PaintColor(w, h, name, [&](float x, float y) { return Color(1, 1, 1, std::clamp(alpha(x, y), 0.0f, 1.0f)); });
+template <class AlphaAt>
+TexturePtr Paint(int w, int h, const char* name, AlphaAt alpha) {
+    return PaintColor(w, h, name, [alpha = std::move(alpha)](float x, float y) {
+        return Color(1, 1, 1, std::clamp(alpha(x, y), 0.0f, 1.0f));
+    });
 }
 
 // A rounded frame with a faint fill: the pad's area reads as one surface.
@@ -60,7 +67,7 @@ TexturePtr PadArt::Throttle() {
     constexpr int W = 96, H = 256;
     // Rows run top to bottom: the reverse line sits at 65 % of the height from the top.
     constexpr float line = H * 0.65f;
-    return Paint(W, H, "pad/throttle", [&](float x, float y) {
+    return Paint(W, H, "pad/throttle", [=](float x, float y) {
         float a = Frame(x, y, W, H);
         a = std::max(a, Cover(std::fabs(y - line) - 1.5f) * (x > 10 && x < W - 10 ? 1.0f : 0.0f));
         a = std::max(a, Cover(TriangleDistance(x, y, W * 0.5f, 40, W * 0.2f, 100, W * 0.8f, 100)));
@@ -71,7 +78,7 @@ TexturePtr PadArt::Throttle() {
 
 TexturePtr PadArt::Steer() {
     constexpr int W = 256, H = 96;
-    return Paint(W, H, "pad/steer", [&](float x, float y) {
+    return Paint(W, H, "pad/steer", [=](float x, float y) {
         float a = Frame(x, y, W, H);
         a = std::max(a, Cover(std::fabs(x - W * 0.5f) - 1.0f) * (y > 14 && y < H - 14 ? 0.6f : 0.0f));
         a = std::max(a, Cover(TriangleDistance(x, y, 24, H * 0.5f, 84, H * 0.2f, 84, H * 0.8f)));
@@ -83,7 +90,7 @@ TexturePtr PadArt::Steer() {
 TexturePtr PadArt::Wheel() {
     constexpr int S = 256;
     constexpr float c = S * 0.5f, rim = S * 0.44f, hub = S * 0.12f;
-    return Paint(S, S, "pad/wheel", [&](float x, float y) {
+    return Paint(S, S, "pad/wheel", [=](float x, float y) {
         const float r = std::hypot(x - c, y - c);
         float a = Cover(std::fabs(r - rim) - 12);
         a = std::max(a, Cover(r - hub));
@@ -99,7 +106,7 @@ TexturePtr PadArt::Wheel() {
 TexturePtr PadArt::Brake(bool pressed) {
     constexpr int S = 128;
     constexpr float c = S * 0.5f;
-    return Paint(S, S, pressed ? "pad/brake1" : "pad/brake0", [&](float x, float y) {
+    return Paint(S, S, pressed ? "pad/brake1" : "pad/brake0", [=](float x, float y) {
         const float d = RoundedBoxDistance(x, y, c, c, c - 6, c - 6, 18);
         // A pedal: an upright plate with grip ribs cut into it, on a short arm below.
         const float plate = Cover(RoundedBoxDistance(x, y, c, c - 8, 24, 34, 8));
@@ -121,7 +128,7 @@ TexturePtr PadArt::ObjectiveArrow() {
         const float shaft = RoundedBoxDistance(x, y, S * 0.5f, 45, 9, 14, 3);
         return std::min(head, shaft);
     };
-    return PaintColor(S, S, "img/fleche", [&](float x, float y) {
+    return PaintColor(S, S, "img/fleche", [=](float x, float y) {
         const float d = shape(x, y);
         const float fill = Cover(d + 3);  // the inside, three pixels in from the edge
         const float all = Cover(d);       // the inside with its rim
@@ -141,7 +148,7 @@ TexturePtr PadArt::Star(const Color& fill, const char* name) {
         px[i] = S * 0.5f + r * std::cos(a);
         py[i] = S * 0.53f + r * std::sin(a);
     }
-    auto distance = [&](float x, float y) {
+    auto distance = [=](float x, float y) {
         float d = 1e9f;
         bool inside = false;
         for (int i = 0, j = 9; i < 10; j = i++) {
@@ -150,7 +157,7 @@ TexturePtr PadArt::Star(const Color& fill, const char* name) {
         }
         return inside ? -d : d;
     };
-    return PaintColor(S, S, name, [&](float x, float y) {
+    return PaintColor(S, S, name, [=](float x, float y) {
         const float d = distance(x, y);
         const float all = Cover(d), inner = Cover(d + 2.5f);
         const float k = all > 0 ? 0.45f + 0.55f * inner / all : 0.0f;  // the rim at 45 % brightness
@@ -160,7 +167,7 @@ TexturePtr PadArt::Star(const Color& fill, const char* name) {
 
 TexturePtr PadArt::GaugeFrame(const Color& rim, const char* name) {
     constexpr int W = 160, H = 24;
-    return PaintColor(W, H, name, [&](float x, float y) {
+    return PaintColor(W, H, name, [=](float x, float y) {
         const float d = RoundedBoxDistance(x, y, W * 0.5f, H * 0.5f, W * 0.5f - 1, H * 0.5f - 1, 6);
         // A two-pixel rim with a dark line inside it, so the frame reads on sky and road.
         const float outer = Cover(std::fabs(d + 1.5f) - 1.5f);
@@ -173,7 +180,7 @@ TexturePtr PadArt::GaugeFrame(const Color& rim, const char* name) {
 
 TexturePtr PadArt::GaugeMarker(const Color& fill, const char* name) {
     constexpr int W = 8, H = 24;
-    return PaintColor(W, H, name, [&](float x, float y) {
+    return PaintColor(W, H, name, [=](float x, float y) {
         const float d = RoundedBoxDistance(x, y, W * 0.5f, H * 0.5f, W * 0.5f - 0.5f, H * 0.5f - 0.5f, 2);
         const float all = Cover(d), inner = Cover(d + 1.5f);
         const float k = all > 0 ? 0.25f + 0.75f * inner / all : 0.0f;

@@ -5,8 +5,10 @@
 
 namespace rc {
 
-// Each call draws a fresh picture; ManageGUI draws them once and shares them. White on clear,
-// so that the overlays' tint decides the colour and the see-through.
+// Each call makes a fresh picture; ManageGUI makes them once and shares them. White on clear,
+// so that the overlays' tint decides the colour and the see-through. A picture's size is set at
+// once, its pixels are painted when first used (drawn, read or written), so a run that never
+// shows them (headless) never paints them.
 struct PadArt {
     // Tall pad: an up arrow above the reverse line, a down arrow below it.
     static TexturePtr Throttle();

@@ -73,6 +73,27 @@ TEST(Texture2D, PngRoundTripAndBadDataKeepsTexture) {
     EXPECT_EQ(u.width(), 3);
 }
 
+// A new texture is opaque white, however its pixels are first reached, and a later painting starts
+// from what the texture holds: white when new, the pixels written before it otherwise.
+TEST(Texture2D, NewTexturesAreWhiteAndPaintingStartsFromTheContents) {
+    Texture2D fresh(3, 2);
+    EXPECT_EQ(fresh.width(), 3);
+    EXPECT_EQ(fresh.pixels(), std::vector<uint8_t>(3 * 2 * 4, 255));
+    EXPECT_EQ(Texture2D(2, 2).GetPixel(1, 1), Color(1, 1, 1, 1));
+
+    const Color red(1, 0, 0, 1), blue(0, 0, 1, 1);
+    Texture2D later(2, 1);
+    later.PaintLater([&](Texture2D& t) { t.SetPixel(0, 0, red); });
+    EXPECT_EQ(later.GetPixel(0, 0), red);
+    EXPECT_EQ(later.GetPixel(1, 0), Color(1, 1, 1, 1));
+
+    Texture2D over(2, 1);
+    over.SetPixel(1, 0, blue);
+    over.PaintLater([&](Texture2D& t) { t.SetPixel(0, 0, red); });
+    EXPECT_EQ(over.GetPixel(0, 0), red);
+    EXPECT_EQ(over.GetPixel(1, 0), blue);
+}
+
 // A texture painted later paints once, on the first use of its pixels whatever that use is, and
 // what is written after it stays.
 TEST(Texture2D, PaintLaterPaintsOnceOnFirstUse) {

@@ -51,6 +51,22 @@ TEST(GUIText, SizesComeFromTheFontMetrics) {
     EXPECT_GT(wrapped.CalcHeight("one two three four five six", 60), 2.5f * wide.y) << "wraps onto several lines";
 }
 
+// Kerning pairs are looked up as text needs them: a pair reads the same whichever text met it
+// first, and a pair with the box (a character the atlas lacks) has no kerning.
+TEST(GUIText, KerningDoesNotDependOnWhatWasMeasuredFirst) {
+    const auto face = Font::Default();
+    ASSERT_TRUE(face) << "DejaVu Sans must be installed (fonts-dejavu-core)";
+    const auto first = Font::LoadFile(face->name()), second = Font::LoadFile(face->name());
+    ASSERT_TRUE(first && second);
+    const char* texts[] = {"AV", "VA", "To", "oT", "A\u0416", "\u0416A"};
+    std::vector<float> forward, backward(std::size(texts));
+    for (const char* t : texts) forward.push_back(first->Measure(t, 40).x);
+    for (size_t i = std::size(texts); i-- > 0;) backward[i] = second->Measure(texts[i], 40).x;
+    EXPECT_EQ(forward, backward);
+    EXPECT_LT(forward[0], first->Measure("A", 40).x + first->Measure("V", 40).x) << "A and V kern together";
+    EXPECT_EQ(forward[4], first->Measure("A", 40).x + first->Measure("\u0416", 40).x) << "the box kerns with nothing";
+}
+
 TEST(GUIButton, ClickNeedsPressAndReleaseInside) {
     const Rect button{100, 100, 200, 50};
     struct Case {
