@@ -21,18 +21,33 @@ const LaneGraph& LaneGraph::Get() {
 
 LaneGraph::LaneGraph() {
     const WorldMap& map = WorldMap::Get();
+    // The nodes binned in a coarse grid over the world, so that the nearest one within a few
+    // metres is looked for in the cells around a point only: any node closer than the radius lies
+    // in them (with a metre to spare), and the pick is the one a walk over every node in order
+    // would make, the nearest, the first on a tie.
+    constexpr int kCells = 64;
+    constexpr float kCellSize = kWorldSize / kCells;
+    std::vector<std::vector<int>> cells(kCells * kCells);
+    auto cellOf = [](float v) { return std::clamp(static_cast<int>((v + kWorldHalf) / kCellSize), 0, kCells - 1); };
     auto addNode = [&](const Vector3& p) {
         nodes.push_back({p, {}, {}, false});
-        return static_cast<int>(nodes.size()) - 1;
+        const int id = static_cast<int>(nodes.size()) - 1;
+        cells[static_cast<size_t>(cellOf(p.z) * kCells + cellOf(p.x))].push_back(id);
+        return id;
     };
     auto nearest = [&](const Vector3& p, float radius) {
         int best = -1;
         float bd = radius;
-        for (size_t i = 0; i < nodes.size(); ++i)
-            if (const float d = Flat(nodes[i].position, p); d < bd) {
-                bd = d;
-                best = static_cast<int>(i);
-            }
+        const int x0 = cellOf(p.x - radius - 1), x1 = cellOf(p.x + radius + 1);
+        const int z0 = cellOf(p.z - radius - 1), z1 = cellOf(p.z + radius + 1);
+        for (int cz = z0; cz <= z1; ++cz)
+            for (int cx = x0; cx <= x1; ++cx)
+                for (const int i : cells[static_cast<size_t>(cz * kCells + cx)])
+                    if (const float d = Flat(nodes[static_cast<size_t>(i)].position, p);
+                        d < bd || (d == bd && best >= 0 && i < best)) {
+                        bd = d;
+                        best = i;
+                    }
         return best;
     };
 
@@ -87,7 +102,8 @@ LaneGraph::LaneGraph() {
             float reach = 2.0f;
             if (end) {
                 const auto it = endReach.find(k == 0 ? &r->samples.front() : &r->samples.back());
-                reach = std::max({kStreetHalfWidth + 2.0f, r->halfWidth + 3.0f, it != endReach.end() ? it->second : 0.0f});
+                reach =
+                    std::max({kStreetHalfWidth + 2.0f, r->halfWidth + 3.0f, it != endReach.end() ? it->second : 0.0f});
             }
             // Ends join the crossing or junction they touch; stops close together are one stop.
             int id = nearest(p, reach);

@@ -1,7 +1,17 @@
 #include "world/WorldMap.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rc::world {
 
@@ -15,11 +25,6 @@ constexpr float kTownHalf = 430.0f;  // the flat plateau, around the street grid
 float Smoothstep(float a, float b, float v) {
     const float t = Mathf::Clamp01((v - a) / (b - a));
     return t * t * (3.0f - 2.0f * t);
-}
-
-float Gauss(float x, float z, float cx, float cz, float sigma) {
-    const float dx = x - cx, dz = z - cz;
-    return std::exp(-(dx * dx + dz * dz) / (2.0f * sigma * sigma));
 }
 
 // std::floor for the small values generation works with (|v| < 2^31), without a library call.
@@ -46,6 +51,182 @@ float Fbm(float x, float z, int octaves, uint32_t seed) {
         amp *= 0.5f;
     }
     return sum / norm;
+}
+
+// Four floats or ints, one per lane: + - * / and the comparisons work lane by lane, each rounding
+// as the same operation on one float would.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+Float4 Load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// mask lanes (all bits set or none) from a, the rest from b.
+Float4 Select(Int4 mask, Float4 a, Float4 b) {
+    return reinterpret_cast<Float4>((mask & reinterpret_cast<Int4>(a)) | (~mask & reinterpret_cast<Int4>(b)));
+}
+
+// a < b ? a : b and a > b ? a : b, lane by lane: Min4(x, y) is std::min(y, x), and with a bound
+// first, Max4(0, Min4... ) spells out Mathf::Clamp01 to the bit (-0 and NaN included).
+Float4 Min4(Float4 a, Float4 b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Float4>(_mm_min_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+#else
+    return Select(a < b, a, b);
+#endif
+}
+
+Float4 Max4(Float4 a, Float4 b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Float4>(_mm_max_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+#else
+    return Select(a > b, a, b);
+#endif
+}
+
+Float4 Sqrt4(Float4 v) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Float4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Clamp01, Smoothstep and Lerp lane by lane, spelt out as Mathf and Smoothstep do them.
+Float4 Clamp01x4(Float4 v) { return Min4(Float4{} + 1.0f, Max4(Float4{}, v)); }
+Float4 Smoothstep4(float a, float b, Float4 v) {
+    const Float4 t = Clamp01x4((v - a) / (b - a));
+    return t * t * (3.0f - 2.0f * t);
+}
+Float4 Lerp4(Float4 a, Float4 b, Float4 t) { return a + (b - a) * Clamp01x4(t); }
+// std::max(a, b) and std::max(0.0f, a): (a < b) ? b : a.
+Float4 StdMax4(Float4 a, Float4 b) { return Select(a < b, b, a); }
+
+// Bit l set for each lane l of the mask that is set.
+int LaneBits(Int4 mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask));
+#else
+    return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+#endif
+}
+
+bool AnyLane(Int4 mask) { return LaneBits(mask) != 0; }
+
+// exp of the lanes in mask (0 in the others).
+Float4 ExpLanes(Float4 arg, Int4 mask) {
+    Float4 r{};
+    const int bits = LaneBits(mask);
+    if (bits & 1) r[0] = std::exp(arg[0]);
+    if (bits & 2) r[1] = std::exp(arg[1]);
+    if (bits & 4) r[2] = std::exp(arg[2]);
+    if (bits & 8) r[3] = std::exp(arg[3]);
+    return r;
+}
+
+// Lane by lane: floor(log2 |v|) for a normal v; for zero, subnormals, infinities and NaN a figure
+// so low that nothing is ever taken as lost in v's rounding.
+Float4 BinaryExponent4(Float4 v) {
+    const Int4 e = (reinterpret_cast<Int4>(v) >> 23) & 0xff;
+    return Select((e != 0) & (e != 0xff), __builtin_convertvector(e - 127, Float4), Float4{} - 1e9f);
+}
+
+// The relief's Gaussian bumps, weight * exp(-(dx^2 + dz^2) / spread), join the values they are
+// added to as written: base + (w0 e^a0 + w1 e^a1 + ...), the bracket summed left to right. A term
+// under 2^-25 of the value it joins (normal, of either sign) cannot move that value: it stays
+// below half a unit in its last place, even just above a power of two. Such terms' exponentials
+// are left out, which changes no result. Whether one is lost is read off an estimate of log2 of
+// each term, its level: log2(weight) - (dx^2 + dz^2) * log2(e) / spread, in two parts worked out
+// once a row and once a column. Against the term itself (the library's exp is within an ulp, the
+// arguments and the estimate round at a few parts in 10^7) the level is off by under 0.01 while
+// it lies within 1000 of zero; further down, the term is 0 or all but.
+struct Bump {
+    float weight, cx, cz, spread;
+};
+constexpr Bump kBumpTable[] = {
+    // Rolling hills.
+    {24.0f, 900.0f, -330.0f, 2.0f * 230.0f * 230.0f},
+    {34.0f, -950.0f, -380.0f, 2.0f * 230.0f * 230.0f},
+    {45.0f, -900.0f, 900.0f, 2.0f * 260.0f * 260.0f},
+    {30.0f, 1150.0f, 350.0f, 2.0f * 220.0f * 220.0f},
+    // The mountains in the north and north-west.
+    {240.0f, 470.0f, 1300.0f, 2.0f * 300.0f * 300.0f},
+    {200.0f, 1000.0f, 1000.0f, 2.0f * 200.0f * 200.0f},
+    {160.0f, -1300.0f, 1350.0f, 2.0f * 300.0f * 300.0f},
+    // The fix at the saved start, weighted by the fix itself (its level leaves the weight out).
+    {1.0f, -1113.0f, -1456.0f, 2.0f * 220.0f * 220.0f},
+    // The lake's basin, taken off: 22 * exp(-r^2 / 330^2), around the lake's centre.
+    {22.0f, 0.0f, 0.0f, 330.0f * 330.0f},
+};
+constexpr int kFixBump = 7, kLakeBump = 8;
+
+// log2(e) / spread and log2(weight) of each bump.
+struct BumpScale {
+    float perSquare, weightLevel;
+};
+const std::array<BumpScale, std::size(kBumpTable)> kBumpScale = [] {
+    std::array<BumpScale, std::size(kBumpTable)> scale{};
+    for (size_t i = 0; i < scale.size(); ++i)
+        scale[i] = {1.44269504f / kBumpTable[i].spread, std::log2(kBumpTable[i].weight)};
+    return scale;
+}();
+
+// The terms of bump i in the lanes of `mask`, as the relief spells them out.
+Float4 BumpTerms(int i, Float4 colSquare, Float4 rowSquare, Int4 mask) {
+    return kBumpTable[i].weight * ExpLanes(-(colSquare + rowSquare) / kBumpTable[i].spread, mask);
+}
+
+// base + the sum of bumps First .. First + N - 1, in each lane of `open` (the others are left
+// as they come), each term's level the row's part less the column's. Each term lies under
+// 2^(level + 0.01); with m the first highest level, top, term m is at least 2^(top - 0.01) when
+// top >= -100 (a normal float). Rounding a sum of k such terms adds under a thousandth to its log2.
+// - All N terms, under 2^(top + log2 N + 0.011), are lost in the base when that is at most
+//   2^(exponent - 25): top + 25 + log2 N + 0.05 <= the base's exponent.
+// - The terms before m, under 2^(lead + log2(N - 1) + 0.011), are lost in term m when
+//   lead + 25 + log2(N - 1) + 0.05 <= top.
+// - A term after m joins a sum of at least term m, and is lost in it when its level + 25.05 <= top.
+// The sum starts from +0, which the first term evaluated (+0 or more) replaces exactly.
+template <int First, int N>
+[[gnu::always_inline]] inline Float4 AddBumps(Float4 base, const Float4* colSquare, const Float4* rowSquare,
+                                              const Float4* colLevel, const Float4* rowLevel, Int4 open) {
+    Float4 level[N];
+    Float4 top{};
+    Int4 m{};
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i) {
+        level[i] = rowLevel[First + i] - colLevel[First + i];
+        if (i == 0) {
+            top = level[0];
+        } else {
+            const Int4 take = ~(level[i] <= top);  // NaN takes the lead, and then nothing is left out
+            top = Select(take, level[i], top);
+            m = (take & i) | (~take & m);
+        }
+    }
+    static_assert(N == 3 || N == 4);
+    constexpr float kAllLost = N == 4 ? 27.05f : 26.64f;   // 25 + log2(N) + 0.05
+    constexpr float kLeadLost = N == 4 ? 26.64f : 26.05f;  // 25 + log2(N - 1) + 0.05
+    const Int4 kept = top + kAllLost <= BinaryExponent4(base);
+    const Int4 wanted = open & ~kept;
+    if (!AnyLane(wanted)) return Select(kept, base, base + 0.0f);
+    const Int4 sure = top >= -100.0f;
+    Float4 lead = Float4{} - 1e9f;
+#pragma GCC unroll 4
+    for (int i = 0; i < N - 1; ++i) lead = Select((Int4{} + i < m) & (lead < level[i]), level[i], lead);
+    const Int4 from = sure & (lead + kLeadLost <= top) & m;  // m, or else 0
+    Float4 sum{};
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i) {
+        const Int4 in = ((from <= i) & (Int4{} + i <= m)) | ((m < i) & ~(sure & (level[i] + 25.05f <= top)));
+        if (const Int4 lanes = in & wanted; AnyLane(lanes))
+            sum = Select(lanes, sum + BumpTerms(First + i, colSquare[First + i], rowSquare[First + i], lanes), sum);
+    }
+    return Select(kept, base, base + sum);
 }
 
 [[gnu::always_inline]] inline float SegmentDistance(Vector2 p, Vector2 a, Vector2 b, float& t) {
@@ -266,8 +447,8 @@ WorldMap::WorldMap() {
     river_ = Spline(river_);
     BuildRiverField();
     // The saved start position lies on the highway: bend the relief there to the height it names.
-    baseFix_ = 0;
-    baseFix_ = 40.5f - BaseHeight(-1113, -1456);
+    SetBaseFix(0);
+    SetBaseFix(40.5f - BaseHeight(-1113, -1456));
     BuildRoads();
     BuildRoadIndex();
     LevelJunctions();
@@ -283,51 +464,161 @@ WorldMap::WorldMap() {
 constexpr int kRiverFieldRes = 129;
 // No bay of the lake reaches farther from its centre than this.
 constexpr float kLakeRadiusMax = 280.0f;
+constexpr uint32_t kRiverSpan = 8, kRiverGroup = 4, kRiverReach = 4;  // segments a span, spans a group, groups a reach
+
+namespace {
+// The squared distance from p to the segment from a to a + ab, as SegmentDistance works it out
+// before its root.
+[[gnu::always_inline]] inline float SquaredToSegment(Vector2 p, Vector2 a, Vector2 ab, float len2) {
+    const float t = len2 > 1e-9f ? Mathf::Clamp01(Vector2::Dot(p - a, ab) / len2) : 0.0f;
+    const Vector2 d = p - (a + ab * t);
+    return d.x * d.x + d.y * d.y;
+}
+}  // namespace
 
 void WorldMap::BuildRiverField() {
-    riverRuns_.clear();
-    constexpr size_t kRun = 24;
-    for (size_t first = 0; first + 1 < river_.size(); first += kRun) {
-        RiverRun run{river_[first], river_[first], first, std::min(first + kRun, river_.size() - 1)};
-        for (size_t i = first; i <= run.last; ++i) {
-            run.min = {std::min(run.min.x, river_[i].x), std::min(run.min.y, river_[i].y)};
-            run.max = {std::max(run.max.x, river_[i].x), std::max(run.max.y, river_[i].y)};
-        }
-        riverRuns_.push_back(run);
+    riverSegments_.clear();
+    riverSpans_.clear();
+    riverGroups_.clear();
+    riverReaches_.clear();
+    for (size_t i = 0; i + 1 < river_.size(); ++i) {
+        const Vector2 ab = river_[i + 1] - river_[i];
+        riverSegments_.push_back({river_[i], ab, Vector2::Dot(ab, ab)});
     }
+    // The same, four at a time (a.x, a.y, ab.x, ab.y and len2 of each), a span's worth in a row;
+    // the last span is filled up with copies of the last segment, which change no least distance.
+    riverLanes_.assign((riverSegments_.size() + kRiverSpan - 1) / kRiverSpan * kRiverSpan * 5, 0.0f);
+    for (size_t i = 0; i < riverLanes_.size() / 5; ++i) {
+        const RiverSegment& seg = riverSegments_[std::min(i, riverSegments_.size() - 1)];
+        float* block = &riverLanes_[i / 4 * 20 + i % 4];
+        block[0] = seg.a.x;
+        block[4] = seg.a.y;
+        block[8] = seg.ab.x;
+        block[12] = seg.ab.y;
+        block[16] = seg.len2;
+    }
+    // A run of the river lies within `slack` of its chord, the segment from its first point to
+    // its last: the farthest of its points (the distance to a segment, convex, peaks at the
+    // polyline's corners), with room for rounding.
+    auto chord = [&](uint32_t firstPoint, uint32_t lastPoint, uint32_t first, uint32_t last) {
+        RiverChord c{river_[firstPoint], river_[lastPoint] - river_[firstPoint], 0, 0, first, last};
+        c.len2 = Vector2::Dot(c.ab, c.ab);
+        for (uint32_t i = firstPoint; i <= lastPoint; ++i)
+            c.slack = std::max(c.slack, std::sqrt(SquaredToSegment(river_[i], c.a, c.ab, c.len2)));
+        c.slack = c.slack * 1.001f + 0.01f;
+        return c;
+    };
+    const uint32_t segments = static_cast<uint32_t>(riverSegments_.size());
+    for (uint32_t first = 0; first < segments; first += kRiverSpan) {
+        const uint32_t last = std::min(first + kRiverSpan, segments);
+        riverSpans_.push_back(chord(first, last, first, last));
+    }
+    const uint32_t spans = static_cast<uint32_t>(riverSpans_.size());
+    for (uint32_t first = 0; first < spans; first += kRiverGroup) {
+        const uint32_t last = std::min(first + kRiverGroup, spans);
+        riverGroups_.push_back(chord(riverSpans_[first].first, riverSpans_[last - 1].last, first, last));
+    }
+    const uint32_t groups = static_cast<uint32_t>(riverGroups_.size());
+    for (uint32_t first = 0; first < groups; first += kRiverReach) {
+        const uint32_t last = std::min(first + kRiverReach, groups);
+        riverReaches_.push_back(chord(riverSpans_[riverGroups_[first].first].first,
+                                      riverSpans_[riverGroups_[last - 1].last - 1].last, first, last));
+    }
+    // The chords four at a time ((a.x, a.y, ab.x, ab.y, len2, slack) of each): the reaches' blocks,
+    // then for each reach the block of its groups, then for each group the block of its spans. A
+    // block's places past its last chord hold one so far off that every point is beyond it.
+    static_assert(kRiverGroup == 4 && kRiverReach == 4);
+    riverChordLanes_.clear();
+    auto block = [&](const std::vector<RiverChord>& list, uint32_t first, uint32_t last) {
+        float lanes[24];
+        for (uint32_t l = 0; l < 4; ++l) {
+            const RiverChord c = first + l < last ? list[first + l] : RiverChord{{1e18f, 1e18f}, {}, 0, 0, 0, 0};
+            const float fields[6] = {c.a.x, c.a.y, c.ab.x, c.ab.y, c.len2, c.slack};
+            for (int f = 0; f < 6; ++f) lanes[f * 4 + static_cast<int>(l)] = fields[f];
+        }
+        riverChordLanes_.insert(riverChordLanes_.end(), std::begin(lanes), std::end(lanes));
+    };
+    const uint32_t reaches = static_cast<uint32_t>(riverReaches_.size());
+    for (uint32_t first = 0; first < reaches; first += 4) block(riverReaches_, first, std::min(first + 4, reaches));
+    for (const RiverChord& r : riverReaches_) block(riverGroups_, r.first, r.last);
+    for (const RiverChord& g : riverGroups_) block(riverSpans_, g.first, g.last);
     const float step = kWorldSize / static_cast<float>(kRiverFieldRes - 1);
     riverField_.assign(static_cast<size_t>(kRiverFieldRes) * kRiverFieldRes, 0.0f);
+    riverNearest_.assign(riverField_.size(), 0);
+    // Each node starts from its neighbour's nearest segment, which lies close to its own.
+    uint32_t nearest = 0, rowStart = 0;
     for (int iz = 0; iz < kRiverFieldRes; ++iz)
         for (int ix = 0; ix < kRiverFieldRes; ++ix) {
+            if (ix == 0) nearest = rowStart;
             const Vector2 p{-kWorldHalf + static_cast<float>(ix) * step, -kWorldHalf + static_cast<float>(iz) * step};
-            riverField_[static_cast<size_t>(iz) * kRiverFieldRes + static_cast<size_t>(ix)] = RiverDistanceExact(p, 1e30f);
+            const size_t k = static_cast<size_t>(iz) * kRiverFieldRes + static_cast<size_t>(ix);
+            riverField_[k] = RiverDistanceExact(p, nearest);
+            riverNearest_[k] = nearest;
+            if (ix == 0) rowStart = nearest;
         }
 }
 
-float WorldMap::RiverDistanceExact(Vector2 p, float best) const {
-    // The least of the segments' distances, as if each were measured: a run is skipped only when
-    // its bounds lie farther than the best so far (with room for rounding), so the result is the
-    // same value to the bit. The run nearest by its bounds goes first to make the best small early.
-    auto boundsDistance = [&p](const RiverRun& r) {
-        const float dx = std::max({r.min.x - p.x, 0.0f, p.x - r.max.x}), dz = std::max({r.min.y - p.y, 0.0f, p.y - r.max.y});
-        return std::sqrt(dx * dx + dz * dz);
+float WorldMap::RiverDistanceExact(Vector2 p, uint32_t& nearest) const {
+    // The least of the segments' distances, as if each were measured. A distance is the root of
+    // its square and the root never runs backwards, so the least square gives the same least
+    // distance to the bit. A span, a group of spans or a reach of groups is skipped only when its chord lies farther
+    // than the best so far and its slack, with room for the rounding of both (under a hundredth
+    // of a unit and a ten-thousandth of the distance), so none that could be nearest is missed.
+    if (riverSegments_.empty()) return 1e30f;
+    if (nearest >= riverSegments_.size()) nearest = 0;
+    const RiverSegment& start = riverSegments_[nearest];
+    float best = SquaredToSegment(p, start.a, start.ab, start.len2);
+    float reach = std::sqrt(best) * 1.0001f + 0.01f;
+    // Bit l for each chord l of a block within reach (its squared distance not above that of
+    // the reach and its slack).
+    auto near = [&](size_t block) {
+        const float* c = &riverChordLanes_[block * 24];
+        const Float4 ax = Load4(c), ay = Load4(c + 4), abx = Load4(c + 8), aby = Load4(c + 12), len2 = Load4(c + 16),
+                     r = reach + Load4(c + 20);
+        const Float4 v = ((p.x - ax) * abx + (p.y - ay) * aby) / len2;
+        const Float4 t = Select(len2 > 1e-9f, Min4(Float4{} + 1.0f, Max4(Float4{}, v)), Float4{});
+        const Float4 dx = p.x - (ax + abx * t), dy = p.y - (ay + aby * t);
+        return LaneBits(~(dx * dx + dy * dy > r * r));
     };
-    auto measure = [&](const RiverRun& r) {
-        float t = 0;
-        for (size_t i = r.first; i < r.last; ++i) best = std::min(best, SegmentDistance(p, river_[i], river_[i + 1], t));
-    };
-    size_t nearest = 0;
-    float nearestBounds = 1e30f;
-    for (size_t k = 0; k < riverRuns_.size(); ++k)
-        if (const float d = boundsDistance(riverRuns_[k]); d < nearestBounds) {
-            nearestBounds = d;
-            nearest = k;
+    const size_t reachBlocks = (riverReaches_.size() + 3) / 4, groupBlocks = reachBlocks + riverReaches_.size();
+    for (size_t rb = 0; rb < reachBlocks; ++rb)
+        for (int reaches = near(rb); reaches; reaches &= reaches - 1) {
+            const size_t f = rb * 4 + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(reaches)));
+            for (int groups = near(reachBlocks + f); groups; groups &= groups - 1) {
+                const size_t g =
+                    riverReaches_[f].first + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(groups)));
+                for (int spans = near(groupBlocks + g); spans; spans &= spans - 1) {
+                    const uint32_t s =
+                        riverGroups_[g].first + static_cast<uint32_t>(std::countr_zero(static_cast<unsigned>(spans)));
+                    const RiverChord& span = riverSpans_[s];
+                    // SquaredToSegment for the span's segments, lane by lane.
+                    static_assert(kRiverSpan == 8);
+                    Float4 least[2];
+                    for (int half = 0; half < 2; ++half) {
+                        const float* block =
+                            &riverLanes_[(static_cast<size_t>(s) * 2 + static_cast<size_t>(half)) * 20];
+                        const Float4 ax = Load4(block), ay = Load4(block + 4), abx = Load4(block + 8),
+                                     aby = Load4(block + 12), len2 = Load4(block + 16);
+                        const Float4 v = ((p.x - ax) * abx + (p.y - ay) * aby) / len2;
+                        const Float4 t = Select(len2 > 1e-9f, Min4(Float4{} + 1.0f, Max4(Float4{}, v)), Float4{});
+                        const Float4 dx = p.x - (ax + abx * t), dy = p.y - (ay + aby * t);
+                        least[half] = dx * dx + dy * dy;
+                    }
+                    const Float4 both = Min4(least[0], least[1]);
+                    const float d = std::min(std::min(both[0], both[1]), std::min(both[2], both[3]));
+                    if (d < best) {
+                        best = d;
+                        for (uint32_t i = 0; i < kRiverSpan; ++i)
+                            if (least[i / 4][i % 4] == d) {
+                                nearest = std::min(span.first + i, span.last - 1);
+                                break;
+                            }
+                        reach = std::sqrt(best) * 1.0001f + 0.01f;
+                    }
+                }
+            }
         }
-    if (riverRuns_.empty()) return best;
-    measure(riverRuns_[nearest]);
-    for (size_t k = 0; k < riverRuns_.size(); ++k)
-        if (k != nearest && boundsDistance(riverRuns_[k]) <= best * 1.0001f + 0.01f) measure(riverRuns_[k]);
-    return best;
+    return std::min(1e30f, std::sqrt(best));
 }
 
 float WorldMap::RiverDistance(float x, float z) const {
@@ -342,7 +633,8 @@ float WorldMap::RiverDistance(float x, float z) const {
     };
     const float coarse = Mathf::Lerp(Mathf::Lerp(f(0, 0), f(1, 0), fx), Mathf::Lerp(f(0, 1), f(1, 1), fx), fz);
     if (coarse > 2.0f * step) return coarse;
-    return RiverDistanceExact({x, z}, 1e30f);
+    uint32_t nearest = riverNearest_[static_cast<size_t>(iz) * kRiverFieldRes + static_cast<size_t>(ix)];
+    return RiverDistanceExact({x, z}, nearest);
 }
 
 float WorldMap::LakeRadius(float angle) const {
@@ -350,58 +642,162 @@ float WorldMap::LakeRadius(float angle) const {
     return 235.0f + 28.0f * std::sin(3.0f * angle + 1.0f) + 16.0f * std::sin(5.0f * angle + 2.5f);
 }
 
-float WorldMap::BaseHeight(float x, float z) const {
-    return BaseHeight(x, z, river_.empty() ? 1e30f : RiverDistance(x, z), ColumnAt(x), RowAt(z));
+WorldMap::ColumnTerms WorldMap::ColumnAt(float x, bool gaps) const {
+    static_assert(std::size(kBumpTable) == kBumps + 1);
+    ColumnTerms c{};
+    c.hillX = std::sin(x / 260.0f + 0.7f);
+    if (gaps) {
+        c.gapRoad = std::exp(-((x + 1113) / 110.0f) * ((x + 1113) / 110.0f));
+        c.gapRiver = std::exp(-((x + 330) / 120.0f) * ((x + 330) / 120.0f));
+    }
+    for (int i = 0; i < kBumps; ++i) {
+        const float d = x - kBumpTable[i].cx;
+        c.bump[i] = d * d;
+        c.level[i] = c.bump[i] * kBumpScale[static_cast<size_t>(i)].perSquare;
+    }
+    c.lake = x - lakeCenter_.x;
+    c.lake2 = c.lake * c.lake;
+    c.level[kLakeBump] = c.lake2 * kBumpScale[kLakeBump].perSquare;
+    c.town = std::fabs(x - kCityCenter.x) - kTownHalf;
+    c.edge = std::fabs(x);
+    return c;
 }
 
-WorldMap::ColumnTerms WorldMap::ColumnAt(float x) {
-    return {std::sin(x / 260.0f + 0.7f), std::exp(-((x + 1113) / 110.0f) * ((x + 1113) / 110.0f)),
-            std::exp(-((x + 330) / 120.0f) * ((x + 330) / 120.0f))};
+WorldMap::RowTerms WorldMap::RowAt(float z) const {
+    RowTerms r{};
+    r.z = z;
+    r.calm = 1.0f - 0.85f * std::exp(-((z + 900) / 180.0f) * ((z + 900) / 180.0f));
+    r.hillZ = std::sin(z / 310.0f + 1.3f);
+    for (int i = 0; i < kBumps; ++i) {
+        const float d = z - kBumpTable[i].cz;
+        r.bump[i] = d * d;
+        r.level[i] =
+            kBumpScale[static_cast<size_t>(i)].weightLevel - r.bump[i] * kBumpScale[static_cast<size_t>(i)].perSquare;
+    }
+    r.lake = z - lakeCenter_.y;
+    r.lake2 = r.lake * r.lake;
+    r.level[kLakeBump] = kBumpScale[kLakeBump].weightLevel - r.lake2 * kBumpScale[kLakeBump].perSquare;
+    r.town = std::fabs(z - kCityCenter.z) - kTownHalf;
+    r.edge = std::fabs(z);
+    return r;
 }
 
-WorldMap::RowTerms WorldMap::RowAt(float z) {
-    return {1.0f - 0.85f * std::exp(-((z + 900) / 180.0f) * ((z + 900) / 180.0f)), std::sin(z / 310.0f + 1.3f)};
+void WorldMap::SetBaseFix(float fix) {
+    baseFix_ = fix;
+    // log2 of the fix (a little over), as the fix's bump's level leaves its weight out.
+    baseFixLevel_ = fix == 0.0f ? -1e9f : !std::isfinite(fix) ? 1e9f : std::log2(std::fabs(fix)) + 0.001f;
 }
 
-float WorldMap::BaseHeight(float x, float z, float riverDistance, const ColumnTerms& col, const RowTerms& row) const {
+// Four columns' and four rows' one-axis terms, lane by lane (the four samples are where they cross).
+struct WorldMap::Columns4 {
+    Float4 hillX, gapRoad, gapRiver;
+    Float4 bump[kBumps];
+    Float4 lake, lake2, town, edge;
+    Float4 level[kBumps + 1];
+
+    // From c[0], c[stride], c[2 * stride] and c[3 * stride].
+    static Columns4 Of(const ColumnTerms* c, size_t stride) {
+        auto lanes = [&](auto field) {
+            return Float4{c->*field, c[stride].*field, c[2 * stride].*field, c[3 * stride].*field};
+        };
+        Columns4 v{lanes(&ColumnTerms::hillX),
+                   lanes(&ColumnTerms::gapRoad),
+                   lanes(&ColumnTerms::gapRiver),
+                   {},
+                   lanes(&ColumnTerms::lake),
+                   lanes(&ColumnTerms::lake2),
+                   lanes(&ColumnTerms::town),
+                   lanes(&ColumnTerms::edge),
+                   {}};
+        for (int i = 0; i < kBumps; ++i)
+            v.bump[i] = Float4{c->bump[i], c[stride].bump[i], c[2 * stride].bump[i], c[3 * stride].bump[i]};
+        for (int i = 0; i <= kBumps; ++i)
+            v.level[i] = Float4{c->level[i], c[stride].level[i], c[2 * stride].level[i], c[3 * stride].level[i]};
+        return v;
+    }
+};
+
+struct WorldMap::Rows4 {
+    Float4 z, calm, hillZ;
+    Float4 bump[kBumps];
+    Float4 lake, lake2, town, edge;
+    Float4 level[kBumps + 1];
+
+    static Rows4 Of(const RowTerms* r, size_t stride) {
+        auto lanes = [&](auto field) {
+            return Float4{r->*field, r[stride].*field, r[2 * stride].*field, r[3 * stride].*field};
+        };
+        Rows4 v{lanes(&RowTerms::z),     lanes(&RowTerms::calm), lanes(&RowTerms::hillZ), {}, lanes(&RowTerms::lake),
+                lanes(&RowTerms::lake2), lanes(&RowTerms::town), lanes(&RowTerms::edge),  {}};
+        for (int i = 0; i < kBumps; ++i)
+            v.bump[i] = Float4{r->bump[i], r[stride].bump[i], r[2 * stride].bump[i], r[3 * stride].bump[i]};
+        for (int i = 0; i <= kBumps; ++i)
+            v.level[i] = Float4{r->level[i], r[stride].level[i], r[2 * stride].level[i], r[3 * stride].level[i]};
+        return v;
+    }
+};
+
+// Four samples: where they are, what the relief takes from outside (the river's distance, the
+// diagonal wave, the bumps' noise), which lanes count, and the heights.
+struct WorldMap::Samples4 {
+    Float4 x;
+    Float4 river, ridge, noise;
+    Int4 active;
+    Float4 base, natural;
+};
+
+void WorldMap::Base4(const Columns4& col, const Rows4& row, Samples4& s) const {
+    // The town's plateau, blended in last: where it is whole, the Lerp gives the town's height to
+    // the bit whatever the relief under it, whose exponentials are left out there.
+    const Float4 out = Max4(Float4{}, Max4(row.town, col.town));  // std::max({col, row, 0})
+    const Float4 plateau = Smoothstep4(0, 260, out);
+    const Int4 open = (plateau != 0.0f) & s.active;
     // Rolling hills, calmer along the highway so that its long straight stays level.
-    const float calm = row.calm;
-    float hills = 14.0f * col.hillX * row.hillZ + 9.0f * std::sin((x + z) / 420.0f);
-    hills += 24.0f * Gauss(x, z, 900, -330, 230) + 34.0f * Gauss(x, z, -950, -380, 230) +
-             45.0f * Gauss(x, z, -900, 900, 260) + 30.0f * Gauss(x, z, 1150, 350, 220);
-    float h = 25.0f + hills * calm;
+    Float4 hills = 14.0f * col.hillX * row.hillZ + 9.0f * s.ridge;
+    hills = AddBumps<0, 4>(hills, col.bump, row.bump, col.level, row.level, open);
+    Float4 relief = 25.0f + hills * row.calm;
     // The mountains in the north and north-west.
-    h += 240.0f * Gauss(x, z, 470, 1300, 300) + 200.0f * Gauss(x, z, 1000, 1000, 200) +
-         160.0f * Gauss(x, z, -1300, 1350, 300);
+    relief = AddBumps<4, 3>(relief, col.bump, row.bump, col.level, row.level, open);
     // A rim of high ground around the edge of the map, open where the highway and the river leave.
-    float rim = 140.0f * Smoothstep(1380, 1700, std::max(std::fabs(x), std::fabs(z)));
-    if (z < -1200) rim *= 1.0f - std::max(col.gapRoad, col.gapRiver);
-    h += rim;
+    Float4 rim = 140.0f * Smoothstep4(1380, 1700, StdMax4(col.edge, row.edge));
+    rim = Select(row.z < -1200.0f, rim * (1.0f - StdMax4(col.gapRoad, col.gapRiver)), rim);
+    relief = relief + rim;
     // The lake's basin and the river's valley.
-    const float lx = x - lakeCenter_.x, lz = z - lakeCenter_.y;
-    h -= 22.0f * std::exp(-(lx * lx + lz * lz) / (330.0f * 330.0f));
-    if (const float d = riverDistance; d < 500) h -= 10.0f * std::exp(-(d / 130.0f) * (d / 130.0f));
-    // The town's plateau.
-    const float out =
-        std::max({std::fabs(x - kCityCenter.x) - kTownHalf, std::fabs(z - kCityCenter.z) - kTownHalf, 0.0f});
-    h = Mathf::Lerp(kTownHeight, h, Smoothstep(0, 260, out));
-    h += baseFix_ * Gauss(x, z, -1113, -1456, 220);
-    return h;
+    // (A single term is lost in what it joins when its level + 25.05 <= that one's exponent.)
+    if (const Int4 lanes = ~(row.level[kLakeBump] - col.level[kLakeBump] + 25.05f <= BinaryExponent4(relief)) & open;
+        AnyLane(lanes))
+        relief = Select(lanes, relief - BumpTerms(kLakeBump, col.lake2, row.lake2, lanes), relief);
+    if (const Int4 lanes = (s.river < 500.0f) & open; AnyLane(lanes)) {
+        const Float4 q = s.river / 130.0f;
+        relief = Select(lanes, relief - 10.0f * ExpLanes(-q * q, lanes), relief);
+    }
+    Float4 h = Select(plateau != 0.0f, Lerp4(Float4{} + kTownHeight, relief, plateau), Float4{} + kTownHeight);
+    // The fix at the start, its level raised by that of the fix.
+    if (const Int4 lanes =
+            ~(row.level[kFixBump] - col.level[kFixBump] + baseFixLevel_ + 25.05f <= BinaryExponent4(h)) & s.active;
+        AnyLane(lanes))
+        h = Select(
+            lanes,
+            h + baseFix_ * ExpLanes(-(col.bump[kFixBump] + row.bump[kFixBump]) / kBumpTable[kFixBump].spread, lanes),
+            h);
+    s.base = h;
 }
 
-float WorldMap::NaturalHeight(float x, float z) const { return NaturalHeight(x, z, ColumnAt(x), RowAt(z)); }
+void WorldMap::Natural4(const Columns4& col, const Rows4& row, Samples4& s) const {
+    const Float4 out = Max4(Float4{}, Max4(row.town, col.town));  // std::max({col, row, 0})
+    const Float4 amp = (4.0f + 0.18f * StdMax4(Float4{}, s.base - 50.0f)) * Smoothstep4(0, 150, out);
+    Float4 h = s.base + amp * 2.0f * (s.noise - 0.5f);
+    // The lake's shore and the river's banks, rare enough to be done one sample at a time.
+    const Float4 r = Sqrt4(col.lake2 + row.lake2);
+    if (const Int4 lanes = ((r < kLakeRadiusMax + 70) | (s.river < kRiverHalfWidth + 40)) & s.active; AnyLane(lanes))
+        for (int l = 0; l < 4; ++l)
+            if (lanes[l]) h[l] = Shore(h[l], s.x[l], row.z[l], s.river[l], r[l], col.lake[l], row.lake[l]);
+    s.natural = h;
+}
 
-float WorldMap::NaturalHeight(float x, float z, const ColumnTerms& col, const RowTerms& row) const {
-    const float d = RiverDistance(x, z);
-    const float base = BaseHeight(x, z, d, col, row);
-    const float out =
-        std::max({std::fabs(x - kCityCenter.x) - kTownHalf, std::fabs(z - kCityCenter.z) - kTownHalf, 0.0f});
-    const float amp = (4.0f + 0.18f * std::max(0.0f, base - 50.0f)) * Smoothstep(0, 150, out);
-    float h = base + amp * 2.0f * (Fbm(x / 170.0f, z / 170.0f, 4, kSeed) - 0.5f);
-    // Lake bed, with the island rising out of it.
-    const float lx = x - lakeCenter_.x, lz = z - lakeCenter_.y;
-    const float r = std::sqrt(lx * lx + lz * lz);
-    // The shore's angle is worth measuring only within reach of its widest bay.
+float WorldMap::Shore(float h, float x, float z, float d, float r, float lx, float lz) const {
+    // Lake bed, with the island rising out of it. The shore's angle is worth measuring only
+    // within reach of its widest bay.
     if (const float R = r < kLakeRadiusMax + 70 ? LakeRadius(std::atan2(lz, lx)) : kLakeRadiusMax; r < R + 70) {
         const float bed = kWaterLevel - 1.0f - 7.0f * Smoothstep(0, R, R - r);
         const float shore = kWaterLevel + 1.5f;
@@ -420,10 +816,65 @@ float WorldMap::NaturalHeight(float x, float z, const ColumnTerms& col, const Ro
     return h;
 }
 
+void WorldMap::Points(const Vector2* p, size_t count, bool natural, float* base, float* naturalOut) const {
+    // Four at a time through Base4 and Natural4, the last lanes of a short batch repeating its
+    // first point.
+    for (size_t first = 0; first < count; first += 4) {
+        ColumnTerms columns[4];
+        RowTerms rows[4];
+        Samples4 s{};
+        for (size_t l = 0; l < 4; ++l) {
+            if (first + l >= count) {
+                columns[l] = columns[0];
+                rows[l] = rows[0];
+                s.x[l] = s.x[0];
+                s.river[l] = s.river[0];
+                s.ridge[l] = s.ridge[0];
+                s.noise[l] = s.noise[0];
+                s.active[l] = 0;
+                continue;
+            }
+            const Vector2 q = p[first + l];
+            columns[l] = ColumnAt(q.x, q.y < -1200.0f);
+            rows[l] = RowAt(q.y);
+            s.x[l] = q.x;
+            s.river[l] = river_.empty() ? 1e30f : RiverDistance(q.x, q.y);
+            s.ridge[l] = std::sin((q.x + q.y) / 420.0f);
+            s.noise[l] = natural ? Fbm(q.x / 170.0f, q.y / 170.0f, 4, kSeed) : 0.0f;
+            s.active[l] = -1;
+        }
+        const Columns4 col = Columns4::Of(columns, 1);
+        const Rows4 row = Rows4::Of(rows, 1);
+        Base4(col, row, s);
+        if (natural) Natural4(col, row, s);
+        for (size_t l = 0; l < 4 && first + l < count; ++l) {
+            if (base) base[first + l] = s.base[l];
+            if (naturalOut) naturalOut[first + l] = s.natural[l];
+        }
+    }
+}
+
+float WorldMap::BaseHeight(float x, float z) const {
+    const Vector2 p{x, z};
+    float h = 0;
+    Points(&p, 1, false, &h, nullptr);
+    return h;
+}
+
+float WorldMap::NaturalHeight(float x, float z) const {
+    const Vector2 p{x, z};
+    float h = 0;
+    Points(&p, 1, true, nullptr, &h);
+    return h;
+}
+
 bool WorldMap::IsWater(float x, float z) const {
     const float lx = x - lakeCenter_.x, lz = z - lakeCenter_.y;
     const float r = std::sqrt(lx * lx + lz * lz);
-    if (r < LakeRadius(std::atan2(lz, lx)) && Vector2::Distance({x, z}, islandCenter_) > islandRadius_) return true;
+    // No shore reaches kLakeRadiusMax, so the angle is measured only inside it.
+    if (r < kLakeRadiusMax && r < LakeRadius(std::atan2(lz, lx)) &&
+        Vector2::Distance({x, z}, islandCenter_) > islandRadius_)
+        return true;
     return RiverDistance(x, z) < kRiverHalfWidth - 1.0f;
 }
 
@@ -437,18 +888,15 @@ void WorldMap::BuildRoads() {
         road.traffic = def.kind != RoadKind::Dirt;
         const std::vector<Vector2> line = Spline(def.points);
         const size_t n = line.size();
-        std::vector<float> y(n), s(n, 0.0f);
-        for (size_t i = 0; i < n; ++i) {
-            y[i] = BaseHeight(line[i].x, line[i].y);
-            if (i) s[i] = s[i - 1] + Vector2::Distance(line[i - 1], line[i]);
-        }
+        std::vector<float> y(n), s(n, 0.0f), natural(n);
+        Points(line.data(), n, true, y.data(), natural.data());  // BaseHeight and NaturalHeight
+        for (size_t i = 1; i < n; ++i) s[i] = s[i - 1] + Vector2::Distance(line[i - 1], line[i]);
         if (def.profile != Profile::Base) {
             // A mountain road climbs steadily past the ups and downs of the flank it is cut into;
             // a dirt track keeps the small bumps, calmed to something a car can take at speed.
             const float window = def.profile == Profile::Smoothed ? 140.0f : 14.0f;
             std::vector<float> raw(n);
-            for (size_t i = 0; i < n; ++i)
-                raw[i] = def.profile == Profile::Smoothed ? y[i] : NaturalHeight(line[i].x, line[i].y);
+            for (size_t i = 0; i < n; ++i) raw[i] = def.profile == Profile::Smoothed ? y[i] : natural[i];
             size_t lo = 0, hi = 0;
             double sum = 0;
             for (size_t i = 0; i < n; ++i) {
@@ -483,7 +931,7 @@ void WorldMap::BuildRoads() {
             const float m = d.magnitude();
             rs.direction = m > 1e-6f ? Vector3{d.x / m, 0, d.y / m} : Vector3::forward();
             rs.s = s[i];
-            rs.bridge = water[i] || NaturalHeight(line[i].x, line[i].y) < y[i] - 4.0f;
+            rs.bridge = water[i] || natural[i] < y[i] - 4.0f;
         }
         // A lone sample flagged or unflagged between its opposites is noise, not a bridge end.
         for (size_t i = 1; i + 1 < n; ++i)
@@ -503,41 +951,194 @@ void WorldMap::BuildRoads() {
 }
 
 void WorldMap::BuildHeights() {
+    // Four samples of a row at a time (the last four of a row run past the grid and are dropped).
     const int n = kTerrainResolution;
     heights_.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0f);
     const RoadSample mid = tunnelRoad_ ? tunnelRoad_->At((tunnelStart_ + tunnelEnd_) * 0.5f) : RoadSample{};
-    std::vector<ColumnTerms> columns(static_cast<size_t>(n));
-    for (int ix = 0; ix < n; ++ix)
-        columns[static_cast<size_t>(ix)] = ColumnAt(-kWorldHalf + static_cast<float>(ix) * cell_);
+    auto coordinate = [&](int i) { return -kWorldHalf + static_cast<float>(i) * cell_; };
+    const size_t un = static_cast<size_t>(n), blocks = (un + 3) / 4, width = blocks * 4;
+    std::vector<float> xs(width);
+    std::vector<ColumnTerms> columns(width);
+    for (size_t ix = 0; ix < width; ++ix) {
+        xs[ix] = coordinate(static_cast<int>(ix));
+        columns[ix] = ColumnAt(xs[ix], true);
+    }
+    std::vector<Columns4> columnBlocks(blocks);
+    for (size_t b = 0; b < blocks; ++b) columnBlocks[b] = Columns4::Of(&columns[b * 4], 1);
+    // The grid's coordinates are multiples of 1/64 under 2^11, so x + z is exact and the diagonal
+    // wave depends on ix + iz alone.
+    static_assert(kWorldSize / static_cast<float>(kTerrainResolution - 1) * 64.0f == 425.0f);
+    std::vector<float> ridge(width + un - 1);
+    for (int k = 0; k < static_cast<int>(ridge.size()); ++k) {
+        const int ix = std::min(k, n - 1);
+        ridge[static_cast<size_t>(k)] = std::sin((coordinate(ix) + coordinate(k - ix)) / 420.0f);
+    }
+
+    // The bumps' noise, each octave as ValueNoise works it out: a column's lattice cell and blend
+    // across x, a row's along z. Along a row the blend across x of a lattice row pair is the same
+    // until the row moves to the next cell, so it is kept per octave and column until then.
+    constexpr int kOctaves = 4;
+    struct Lattice {
+        int cell;
+        float t;
+    };
+    auto lattice = [](float v) {
+        const float f = Floor(v);
+        const float t = v - f;
+        return Lattice{static_cast<int>(f), t * t * (3 - 2 * t)};
+    };
+    std::vector<Lattice> columnCells(kOctaves * width);
+    for (size_t ix = 0; ix < width; ++ix) {
+        float v = xs[ix] / 170.0f;
+        for (int o = 0; o < kOctaves; ++o) {
+            columnCells[static_cast<size_t>(o) * width + ix] = lattice(v);
+            v = v * 2.03f + 17.0f;
+        }
+    }
+    // The blend at the cell's lower z, and its rise to the upper one.
+    std::vector<float> blendLow(kOctaves * width), blendRise(kOctaves * width);
+    int cachedCell[kOctaves];
+    std::fill(std::begin(cachedCell), std::end(cachedCell), std::numeric_limits<int>::min());
+    std::vector<float> lower, upper;
+
+    // The coarse river field's blend across x of its two rows, kept until the row moves on.
+    const float fieldStep = kWorldSize / static_cast<float>(kRiverFieldRes - 1);
+    std::vector<int> fieldColumn(width);
+    std::vector<float> fieldT(width), fieldLower(width), fieldUpper(width);
+    for (size_t ix = 0; ix < width; ++ix) {
+        const float gx = Mathf::Clamp((xs[ix] + kWorldHalf) / fieldStep, 0.0f, kRiverFieldRes - 1.001f);
+        fieldColumn[ix] = static_cast<int>(gx);
+        fieldT[ix] = gx - static_cast<float>(fieldColumn[ix]);
+    }
+    int fieldRow = -1;
+    uint32_t riverNearest = 0;
+    int lastExact = -2;
+    const Int4 lanes{0, 1, 2, 3};
+
     for (int iz = 0; iz < n; ++iz) {
-        const RowTerms row = RowAt(-kWorldHalf + static_cast<float>(iz) * cell_);
-        for (int ix = 0; ix < n; ++ix) {
-            const float x = -kWorldHalf + static_cast<float>(ix) * cell_,
-                        z = -kWorldHalf + static_cast<float>(iz) * cell_;
-            float h = NaturalHeight(x, z, columns[static_cast<size_t>(ix)], row);
+        const float z = coordinate(iz);
+        const RowTerms rowTerms = RowAt(z);
+        const Rows4 row = Rows4::Of(&rowTerms, 0);
+        Lattice rowCells[kOctaves];
+        {
+            float v = z / 170.0f;
+            for (int o = 0; o < kOctaves; ++o) {
+                rowCells[o] = lattice(v);
+                v = v * 2.03f - 9.0f;
+            }
+        }
+        for (int o = 0; o < kOctaves; ++o) {
+            if (rowCells[o].cell == cachedCell[o]) continue;
+            cachedCell[o] = rowCells[o].cell;
+            const Lattice* cells = &columnCells[static_cast<size_t>(o) * width];
+            int lo = cells[0].cell, hi = cells[0].cell;
+            for (size_t ix = 1; ix < width; ++ix) {
+                lo = std::min(lo, cells[ix].cell);
+                hi = std::max(hi, cells[ix].cell);
+            }
+            const uint32_t seed = kSeed + static_cast<uint32_t>(o) * 101u;
+            auto value = [seed](int x, int z) { return static_cast<float>(Hash(x, z, seed) & 0xffffu) / 65535.0f; };
+            lower.resize(static_cast<size_t>(hi - lo + 2));
+            upper.resize(lower.size());
+            for (int c = lo; c <= hi + 1; ++c) {
+                lower[static_cast<size_t>(c - lo)] = value(c, rowCells[o].cell);
+                upper[static_cast<size_t>(c - lo)] = value(c, rowCells[o].cell + 1);
+            }
+            for (size_t ix = 0; ix < width; ++ix) {
+                const size_t c = static_cast<size_t>(cells[ix].cell - lo);
+                const float t = cells[ix].t;
+                const float a = lower[c] + (lower[c + 1] - lower[c]) * t;
+                const float b = upper[c] + (upper[c + 1] - upper[c]) * t;
+                blendLow[static_cast<size_t>(o) * width + ix] = a;
+                blendRise[static_cast<size_t>(o) * width + ix] = b - a;
+            }
+        }
+        const float gz = Mathf::Clamp((z + kWorldHalf) / fieldStep, 0.0f, kRiverFieldRes - 1.001f);
+        const int fz = static_cast<int>(gz);
+        const float tz = gz - static_cast<float>(fz);
+        if (fz != fieldRow) {
+            fieldRow = fz;
+            auto f = [&](int ix, int iz2) {
+                return riverField_[static_cast<size_t>(iz2) * kRiverFieldRes + static_cast<size_t>(ix)];
+            };
+            for (size_t ix = 0; ix < width; ++ix) {
+                const int c = fieldColumn[ix];
+                fieldLower[ix] = Mathf::Lerp(f(c, fz), f(c + 1, fz), fieldT[ix]);
+                fieldUpper[ix] = Mathf::Lerp(f(c, fz + 1), f(c + 1, fz + 1), fieldT[ix]);
+            }
+        }
+        // The gallery's ridge: the row's share of its two offsets.
+        const float alongZ = (z - mid.position.z) * mid.direction.z, acrossZ = (z - mid.position.z) * mid.direction.x;
+
+        for (size_t b = 0; b < blocks; ++b) {
+            const int ix0 = static_cast<int>(b * 4);
+            Samples4 s;
+            s.x = Load4(&xs[b * 4]);
+            s.active = lanes + ix0 < n;
+            // RiverDistance, from the kept blends; near the river, measured.
+            s.river = Lerp4(Load4(&fieldLower[b * 4]), Load4(&fieldUpper[b * 4]), Float4{} + tz);
+            for (int l = 0; l < 4; ++l) {
+                const int ix = ix0 + l;
+                if (ix >= n || s.river[l] > 2.0f * fieldStep) continue;
+                if (lastExact != ix - 1)
+                    riverNearest = riverNearest_[static_cast<size_t>(fz) * kRiverFieldRes +
+                                                 static_cast<size_t>(fieldColumn[static_cast<size_t>(ix)])];
+                s.river[l] = RiverDistanceExact({s.x[l], z}, riverNearest);
+                lastExact = ix;
+            }
+            // Fbm, from the kept blends.
+            Float4 sum{};
+            float amp = 0.5f, norm = 0;
+            for (int o = 0; o < kOctaves; ++o) {
+                const size_t k = static_cast<size_t>(o) * width + b * 4;
+                sum = sum + amp * (Load4(&blendLow[k]) + Load4(&blendRise[k]) * rowCells[o].t);
+                norm += amp;
+                amp *= 0.5f;
+            }
+            s.noise = sum / norm;
+            s.ridge = Load4(&ridge[b * 4 + static_cast<size_t>(iz)]);
+            const Columns4& col = columnBlocks[b];
+            Base4(col, row, s);
+            Natural4(col, row, s);
+            Float4 h = s.natural;
             // A ridge the gallery runs through.
             if (tunnelRoad_) {
-                const float along = (x - mid.position.x) * mid.direction.x + (z - mid.position.z) * mid.direction.z;
-                const float across = (x - mid.position.x) * mid.direction.z - (z - mid.position.z) * mid.direction.x;
-                const float a2 = (along / 40.0f) * (along / 40.0f), c2 = (across / 160.0f) * (across / 160.0f);
+                const Float4 along = (s.x - mid.position.x) * mid.direction.x + alongZ;
+                const Float4 across = (s.x - mid.position.x) * mid.direction.z - acrossZ;
+                const Float4 a2 = (along / 40.0f) * (along / 40.0f), c2 = (across / 160.0f) * (across / 160.0f);
                 // Far from the ridge its share (under 3e-12 m) is lost in the rounding of any
                 // height off the zero line: the two exponentials are left out there.
-                if (a2 + c2 < 30.0f || std::fabs(h) < 1e-4f) h += 28.0f * (std::exp(-a2) * std::exp(-c2));
+                const Float4 size = reinterpret_cast<Float4>(reinterpret_cast<Int4>(h) & 0x7fffffff);  // fabs
+                if (const Int4 near = ((a2 + c2 < 30.0f) | (size < 1e-4f)) & s.active; AnyLane(near))
+                    h = Select(near, h + 28.0f * (ExpLanes(-a2, near) * ExpLanes(-c2, near)), h);
             }
-            heights_[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
+            for (int l = 0; l < 4 && ix0 + l < n; ++l)
+                heights_[static_cast<size_t>(iz) * un + static_cast<size_t>(ix0 + l)] = h[l];
         }
     }
 }
 
 void WorldMap::CarveRoads() {
     // For every sample: how far beyond the nearest road's edge it lies, and that road's height.
+    // Four samples of a row are worked out at a time, each lane exactly as the plain loop over one
+    // sample would (every lane rounds on its own); the arrays run past the grid so that the last
+    // four of a row can always be loaded, and lanes outside a segment's box are written back as read.
     const int n = kTerrainResolution;
     std::vector<float>& excess = carveExcess_;
     std::vector<float>& level = carveLevel_;
-    excess.assign(heights_.size(), 1e30f);
-    level.assign(heights_.size(), 0.0f);
-    std::vector<uint8_t> overGap(heights_.size(), 0);
+    constexpr size_t kSlack = 3;
+    excess.assign(heights_.size() + kSlack, 1e30f);
+    level.assign(heights_.size() + kSlack, 0.0f);
+    std::vector<int32_t> overGap(heights_.size() + kSlack, 0);
     const float flat = cell_ * 1.6f, shoulder = 22.0f;
+    std::vector<float> columnX(static_cast<size_t>(n) + kSlack);
+    for (size_t ix = 0; ix < columnX.size(); ++ix) columnX[ix] = -kWorldHalf + static_cast<float>(ix) * cell_;
+    const Int4 lanes{0, 1, 2, 3};
+    const float cell = cell_;
+    const float* const x = columnX.data();
+    float* const ex0 = excess.data();
+    float* const level0 = level.data();
+    int32_t* const gap0 = overGap.data();
     for (const Road& road : roads_) {
         const float reach = road.halfWidth + flat + shoulder;
         for (size_t i = 0; i + 1 < road.samples.size(); ++i) {
@@ -552,22 +1153,51 @@ void WorldMap::CarveRoads() {
             const int x1 = std::min(n - 1, static_cast<int>(std::ceil((maxX + kWorldHalf) / cell_)));
             const int z0 = std::max(0, static_cast<int>(std::floor((minZ + kWorldHalf) / cell_)));
             const int z1 = std::min(n - 1, static_cast<int>(std::ceil((maxZ + kWorldHalf) / cell_)));
-            for (int iz = z0; iz <= z1; ++iz)
-                for (int ix = x0; ix <= x1; ++ix) {
-                    const Vector2 p{-kWorldHalf + static_cast<float>(ix) * cell_,
-                                    -kWorldHalf + static_cast<float>(iz) * cell_};
-                    float t = 0;
-                    const float d = SegmentDistance(p, {a.position.x, a.position.z}, {b.position.x, b.position.z}, t);
-                    const float e = d - road.halfWidth;
-                    const size_t k = static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix);
-                    const float y = a.position.y + (b.position.y - a.position.y) * t;
-                    // Where two roads' zones overlap the lower surface wins, so no road is buried.
-                    if (e < excess[k] - 0.01f || (e < flat && y < level[k] && excess[k] < flat)) {
-                        excess[k] = std::min(e, excess[k]);
-                        level[k] = y;
-                        overGap[k] = gap;
-                    }
+            // SegmentDistance from a to b, and the height along it, spelt out lane by lane (from
+            // locals, which the stores cannot be taken to change).
+            const float ax = a.position.x, az = a.position.z, ay = a.position.y;
+            const float abx = b.position.x - ax, abz = b.position.z - az;
+            const float len2 = abx * abx + abz * abz;
+            const bool along = len2 > 1e-9f;
+            const float rise = b.position.y - ay, halfWidth = road.halfWidth;
+            const Int4 gapLanes = Int4{} + (gap ? 1 : 0);
+            const Float4 one = Float4{} + 1.0f, flats = Float4{} + flat;
+            // One row of the box; the last four may run past its end (`tail`), and a segment of
+            // no length measures from its start (`along` false).
+            auto sweep = [&](auto alongTag, auto tailTag, Float4 pz, Float4 dotZ, int ix, size_t k) {
+                const Float4 px = Load4(x + ix);
+                Float4 t{};
+                if constexpr (decltype(alongTag)::value)
+                    t = Min4(one, Max4(Float4{}, ((px - ax) * abx + dotZ) / len2));  // Clamp01
+                const Float4 ex = px - (ax + abx * t), ez = pz - (az + abz * t);
+                const Float4 e = Sqrt4(ex * ex + ez * ez) - halfWidth;
+                const Float4 y = ay + rise * t;
+                const Float4 was = Load4(ex0 + k), wasLevel = Load4(level0 + k);
+                // Where two roads' zones overlap the lower surface wins, so no road is buried.
+                Int4 claim = (e < was - 0.01f) | ((e < flats) & (y < wasLevel) & (was < flats));
+                if constexpr (decltype(tailTag)::value) claim &= lanes + ix <= x1;
+                Store4(ex0 + k, Select(claim, Min4(was, e), was));  // std::min(e, was)
+                Store4(level0 + k, Select(claim, y, wasLevel));
+                Int4 g;
+                std::memcpy(&g, gap0 + k, sizeof g);
+                g = (claim & gapLanes) | (~claim & g);
+                std::memcpy(gap0 + k, &g, sizeof g);
+            };
+            auto rows = [&](auto alongTag) {
+                for (int iz = z0; iz <= z1; ++iz) {
+                    const float pz = -kWorldHalf + static_cast<float>(iz) * cell;
+                    const Float4 pzs = Float4{} + pz, dotZ = Float4{} + (pz - az) * abz;
+                    const size_t row = static_cast<size_t>(iz) * static_cast<size_t>(n);
+                    int ix = x0;
+                    for (; ix + 3 <= x1; ix += 4)
+                        sweep(alongTag, std::false_type{}, pzs, dotZ, ix, row + static_cast<size_t>(ix));
+                    if (ix <= x1) sweep(alongTag, std::true_type{}, pzs, dotZ, ix, row + static_cast<size_t>(ix));
                 }
+            };
+            if (along)
+                rows(std::true_type{});
+            else
+                rows(std::false_type{});
         }
     }
     for (size_t k = 0; k < heights_.size(); ++k) {

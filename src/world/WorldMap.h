@@ -128,13 +128,24 @@ private:
     float cell_ = 0, minHeight_ = 0, maxHeight_ = 0;
     std::vector<Road> roads_;
     std::vector<Vector2> river_;
-    std::vector<float> riverField_;  // coarse distances to the river, refined near it
-    // The river's segments in runs with their bounds, so that a distance skips the far runs.
-    struct RiverRun {
-        Vector2 min, max;
-        size_t first, last;  // segments first .. last - 1 (segment i joins points i and i + 1)
+    std::vector<float> riverField_;       // coarse distances to the river, refined near it
+    std::vector<uint32_t> riverNearest_;  // per field node: the river segment nearest to it
+    // The river's segments (segment i joins points i and i + 1) with what their distance needs,
+    // in spans of a few, the spans in groups and the groups in reaches, each with its chord and how
+    // far the river strays from it, so that a distance skips the far ones.
+    struct RiverSegment {
+        Vector2 a, ab;
+        float len2;
     };
-    std::vector<RiverRun> riverRuns_;
+    struct RiverChord {
+        Vector2 a, ab;
+        float len2, slack;
+        uint32_t first, last;  // the segments, spans or groups in it: first .. last - 1
+    };
+    std::vector<RiverSegment> riverSegments_;
+    std::vector<float> riverLanes_;  // the segments four at a time, see BuildRiverField
+    std::vector<RiverChord> riverSpans_, riverGroups_, riverReaches_;
+    std::vector<float> riverChordLanes_;  // the chords four at a time, see BuildRiverField
     // The roads' segments binned by the grid cells their bounds touch, for NearestRoad: segment g
     // joins samples segSample_[g] and + 1 of road segRoad_[g], numbered in the order the roads and
     // their samples come, and cell c lists segCells_[cellStart_[c] .. cellStart_[c + 1]).
@@ -145,19 +156,40 @@ private:
     void VisitSegmentsNear(float x, float z, float reach, Visit&& visit) const;
     std::vector<uint32_t> segRoad_, segSample_, cellStart_, segCells_;
     float maxHalfWidth_ = 0;
-    float RiverDistanceExact(Vector2 p, float best) const;
+    // The distance to the nearest river segment; `nearest` names a segment to measure first (any
+    // will do, a near one saves work) and comes back as the nearest one.
+    float RiverDistanceExact(Vector2 p, uint32_t& nearest) const;
     // The parts of the relief that vary along one axis only, worked out once a column or a row
-    // when the whole grid is sampled.
+    // when the whole grid is sampled: the smooth waves, the gaps in the rim, and each offset
+    // squared from the centres of the bumps (hills, peaks, the start's fix), the lake and the town,
+    // and the two parts of each bump's level (see AddBumps), the lake's last.
+    static constexpr int kBumps = 8;
     struct ColumnTerms {
         float hillX, gapRoad, gapRiver;
+        float bump[kBumps];
+        float lake, lake2, town, edge;
+        float level[kBumps + 1];
     };
     struct RowTerms {
-        float calm, hillZ;
+        float z, calm, hillZ;
+        float bump[kBumps];
+        float lake, lake2, town, edge;
+        float level[kBumps + 1];
     };
-    static ColumnTerms ColumnAt(float x);
-    static RowTerms RowAt(float z);
-    float BaseHeight(float x, float z, float riverDistance, const ColumnTerms& col, const RowTerms& row) const;
-    float NaturalHeight(float x, float z, const ColumnTerms& col, const RowTerms& row) const;
+    // `gaps`: whether the rim's gaps are wanted (only south of z = -1200).
+    ColumnTerms ColumnAt(float x, bool gaps) const;
+    RowTerms RowAt(float z) const;
+    // The relief at four samples at once, each lane exactly as a sample alone (see WorldMap.cpp):
+    // Base4 is BaseHeight, Natural4 then NaturalHeight from it.
+    struct Columns4;
+    struct Rows4;
+    struct Samples4;
+    void Base4(const Columns4& col, const Rows4& row, Samples4& s) const;
+    void Natural4(const Columns4& col, const Rows4& row, Samples4& s) const;
+    // The lake's shore and the river's banks on a natural height.
+    float Shore(float h, float x, float z, float riverDistance, float lakeDistance, float lx, float lz) const;
+    // BaseHeight (and NaturalHeight) at `count` points, into base and natural where not null.
+    void Points(const Vector2* p, size_t count, bool natural, float* base, float* naturalOut) const;
     std::vector<Pad> pads_;
     std::vector<float> carveExcess_, carveLevel_;  // while generating: the roads' claim on each sample
     Vector2 lakeCenter_{-760.0f, 400.0f};
@@ -166,6 +198,8 @@ private:
     const Road* tunnelRoad_ = nullptr;
     float tunnelStart_ = 0, tunnelEnd_ = 0;
     float baseFix_ = 0;
+    float baseFixLevel_ = -1e9f;  // log2 |baseFix_| or more (-1e9 for none)
+    void SetBaseFix(float fix);
 };
 
 // Fast deterministic noise in 0..1 used by generation (value noise over a hashed lattice).
