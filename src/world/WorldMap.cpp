@@ -71,8 +71,8 @@ Float4 Select(Int4 mask, Float4 a, Float4 b) {
     return reinterpret_cast<Float4>((mask & reinterpret_cast<Int4>(a)) | (~mask & reinterpret_cast<Int4>(b)));
 }
 
-// a < b ? a : b and a > b ? a : b, lane by lane: Min4(x, y) is std::min(y, x), and with a bound
-// first, Max4(0, Min4... ) spells out Mathf::Clamp01 to the bit (-0 and NaN included).
+// a < b ? a : b and a > b ? a : b, lane by lane: Min4(x, y) is std::min(y, x), and
+// Min4(1, Max4(0, v)) is Mathf::Clamp01(v) to the bit (-0 and NaN included).
 Float4 Min4(Float4 a, Float4 b) {
 #if defined(__SSE2__)
     return reinterpret_cast<Float4>(_mm_min_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
@@ -129,11 +129,12 @@ Float4 ExpLanes(Float4 arg, Int4 mask) {
     return r;
 }
 
-// Lane by lane: floor(log2 |v|) for a normal v; for zero, subnormals, infinities and NaN a figure
-// so low that nothing is ever taken as lost in v's rounding.
+// Lane by lane: floor(log2 |v|) for |v| of 2^-90 or more; for smaller values (subnormals and
+// zero among them), infinities and NaN a figure so low that nothing is ever taken as lost in v's
+// rounding.
 Float4 BinaryExponent4(Float4 v) {
     const Int4 e = (reinterpret_cast<Int4>(v) >> 23) & 0xff;
-    return Select((e != 0) & (e != 0xff), __builtin_convertvector(e - 127, Float4), Float4{} - 1e9f);
+    return Select((e >= 127 - 90) & (e != 0xff), __builtin_convertvector(e - 127, Float4), Float4{} - 1e9f);
 }
 
 // The relief's Gaussian bumps, weight * exp(-(dx^2 + dz^2) / spread), join the values they are
@@ -144,7 +145,9 @@ Float4 BinaryExponent4(Float4 v) {
 // each term, its level: log2(weight) - (dx^2 + dz^2) * log2(e) / spread, in two parts worked out
 // once a row and once a column. Against the term itself (the library's exp is within an ulp, the
 // arguments and the estimate round at a few parts in 10^7) the level is off by under 0.01 while
-// it lies within 1000 of zero; further down, the term is 0 or all but.
+// it lies within 1000 of zero; further down, the term is 0 or all but. (A term rounded to a
+// subnormal may also be up to 2^-149 off; that is lost in the margins below against values of
+// 2^-90 or more, the least any is taken to lose a term in.)
 struct Bump {
     float weight, cx, cz, spread;
 };
@@ -196,14 +199,15 @@ template <int First, int N>
                                               const Float4* colLevel, const Float4* rowLevel, Int4 open) {
     Float4 level[N];
     Float4 top{};
-    Int4 m{};
+    Int4 m{}, numbers = Int4{} - 1;  // every level a number (NaN ones, from NaN input, leave nothing out)
 #pragma GCC unroll 4
     for (int i = 0; i < N; ++i) {
         level[i] = rowLevel[First + i] - colLevel[First + i];
+        numbers &= level[i] == level[i];
         if (i == 0) {
             top = level[0];
         } else {
-            const Int4 take = ~(level[i] <= top);  // NaN takes the lead, and then nothing is left out
+            const Int4 take = ~(level[i] <= top);
             top = Select(take, level[i], top);
             m = (take & i) | (~take & m);
         }
@@ -211,10 +215,10 @@ template <int First, int N>
     static_assert(N == 3 || N == 4);
     constexpr float kAllLost = N == 4 ? 27.05f : 26.64f;   // 25 + log2(N) + 0.05
     constexpr float kLeadLost = N == 4 ? 26.64f : 26.05f;  // 25 + log2(N - 1) + 0.05
-    const Int4 kept = top + kAllLost <= BinaryExponent4(base);
+    const Int4 kept = (top + kAllLost <= BinaryExponent4(base)) & numbers;
     const Int4 wanted = open & ~kept;
     if (!AnyLane(wanted)) return Select(kept, base, base + 0.0f);
-    const Int4 sure = top >= -100.0f;
+    const Int4 sure = (top >= -100.0f) & numbers;
     Float4 lead = Float4{} - 1e9f;
 #pragma GCC unroll 4
     for (int i = 0; i < N - 1; ++i) lead = Select((Int4{} + i < m) & (lead < level[i]), level[i], lead);
@@ -830,7 +834,6 @@ void WorldMap::Points(const Vector2* p, size_t count, bool natural, float* base,
                 s.x[l] = s.x[0];
                 s.river[l] = s.river[0];
                 s.ridge[l] = s.ridge[0];
-                s.noise[l] = s.noise[0];
                 s.active[l] = 0;
                 continue;
             }
@@ -840,13 +843,19 @@ void WorldMap::Points(const Vector2* p, size_t count, bool natural, float* base,
             s.x[l] = q.x;
             s.river[l] = river_.empty() ? 1e30f : RiverDistance(q.x, q.y);
             s.ridge[l] = std::sin((q.x + q.y) / 420.0f);
-            s.noise[l] = natural ? Fbm(q.x / 170.0f, q.y / 170.0f, 4, kSeed) : 0.0f;
             s.active[l] = -1;
         }
         const Columns4 col = Columns4::Of(columns, 1);
         const Rows4 row = Rows4::Of(rows, 1);
         Base4(col, row, s);
-        if (natural) Natural4(col, row, s);
+        if (natural) {
+            // On the town's plateau the noise is weighted by 0, which leaves any base but zero
+            // as it is: there it is not worked out.
+            for (size_t l = 0; l < 4 && first + l < count; ++l)
+                if (std::max({columns[l].town, rows[l].town, 0.0f}) != 0.0f || s.base[l] == 0.0f)
+                    s.noise[l] = Fbm(p[first + l].x / 170.0f, p[first + l].y / 170.0f, 4, kSeed);
+            Natural4(col, row, s);
+        }
         for (size_t l = 0; l < 4 && first + l < count; ++l) {
             if (base) base[first + l] = s.base[l];
             if (naturalOut) naturalOut[first + l] = s.natural[l];
@@ -1077,9 +1086,8 @@ void WorldMap::BuildHeights() {
             s.active = lanes + ix0 < n;
             // RiverDistance, from the kept blends; near the river, measured.
             s.river = Lerp4(Load4(&fieldLower[b * 4]), Load4(&fieldUpper[b * 4]), Float4{} + tz);
-            for (int l = 0; l < 4; ++l) {
-                const int ix = ix0 + l;
-                if (ix >= n || s.river[l] > 2.0f * fieldStep) continue;
+            for (int near = LaneBits(~(s.river > 2.0f * fieldStep) & s.active); near; near &= near - 1) {
+                const int l = std::countr_zero(static_cast<unsigned>(near)), ix = ix0 + l;
                 if (lastExact != ix - 1)
                     riverNearest = riverNearest_[static_cast<size_t>(fz) * kRiverFieldRes +
                                                  static_cast<size_t>(fieldColumn[static_cast<size_t>(ix)])];
@@ -1112,8 +1120,11 @@ void WorldMap::BuildHeights() {
                 if (const Int4 near = ((a2 + c2 < 30.0f) | (size < 1e-4f)) & s.active; AnyLane(near))
                     h = Select(near, h + 28.0f * (ExpLanes(-a2, near) * ExpLanes(-c2, near)), h);
             }
-            for (int l = 0; l < 4 && ix0 + l < n; ++l)
-                heights_[static_cast<size_t>(iz) * un + static_cast<size_t>(ix0 + l)] = h[l];
+            float* const out = &heights_[static_cast<size_t>(iz) * un + static_cast<size_t>(ix0)];
+            if (ix0 + 4 <= n)
+                Store4(out, h);
+            else
+                for (int l = 0; ix0 + l < n; ++l) out[l] = h[l];
         }
     }
 }
