@@ -192,12 +192,16 @@ bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
         query_ = 1;
     }
     found_.clear();
+    auto test = [&](uint32_t n) {
+        if (items_[n].live && Intersect(items_[n].volume, q)) found_.push_back({{0, 0}, items_[n].leaf});
+    };
+    // Items too large for the cells are in none of them: no stamp is needed to take them once.
     auto visit = [&](uint32_t n) {
         if (stamp_[n] == query_) return;
         stamp_[n] = query_;
-        if (items_[n].live && Intersect(items_[n].volume, q)) found_.push_back({{0, 0}, items_[n].leaf});
+        test(n);
     };
-    for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
+    for (size_t n = gridded_; n < items_.size(); ++n) test(static_cast<uint32_t>(n));
     if (!cells_.empty()) {
         const int ia = cells_.CellX(q.Mins().x()), ib = cells_.CellX(q.Maxs().x());
         const int ja = cells_.CellZ(q.Mins().z()), jb = cells_.CellZ(q.Maxs().z());

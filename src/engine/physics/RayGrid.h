@@ -301,15 +301,19 @@ void RayGrid::Gather(const btVector3& lo, const btVector3& hi, const Filter& fil
         const MovingBox& m = movingBoxes_[n];
         if (m.inTree && meets(m.min, m.max) && accept(m.object)) near_.push_back({m.min, m.max, m.object, &movingWalk_[n], false});
     }
-    auto add = [&](uint32_t n) {
-        if (stamp_[n] == query_) return;
-        stamp_[n] = query_;
+    auto take = [&](uint32_t n) {
         Item& it = items_[n];
         // A live box is read at each ray; it stays within the footprint the item was filed under.
         if ((it.live || meets(it.boxMin, it.boxMax)) && accept(it.object))
             near_.push_back({it.boxMin, it.boxMax, it.object, &it.walk, it.live});
     };
-    for (size_t n = gridded_; n < items_.size(); ++n) add(static_cast<uint32_t>(n));
+    // Items too large for the cells are in none of them: no stamp is needed to take them once.
+    auto add = [&](uint32_t n) {
+        if (stamp_[n] == query_) return;
+        stamp_[n] = query_;
+        take(n);
+    };
+    for (size_t n = gridded_; n < items_.size(); ++n) take(static_cast<uint32_t>(n));
     if (cells_.empty()) return;
     // Every cell an item meeting [lo, hi] was filed under: the item's footprint holds its box, and
     // the cell of a coordinate only grows with it.
@@ -354,12 +358,15 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
             if (n.live ? ray.Hits(n.object) : ray.Hits(n.min, n.max)) found_.push_back({n.walk, n.object});
     } else {
         NextStamp();
-        auto visit = [&](uint32_t n) {
-            if (stamp_[n] == query_) return;
-            stamp_[n] = query_;
+        auto check = [&](uint32_t n) {
             const Item& it = items_[n];
             if (it.live ? ray.Hits(it.object) : ray.Hits(it.boxMin, it.boxMax))
                 if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
+        };
+        auto visit = [&](uint32_t n) {
+            if (stamp_[n] == query_) return;
+            stamp_[n] = query_;
+            check(n);
         };
         // Objects `accept` turns down are left out before the order is read: the test would skip
         // them anyway, and without them the order is often not needed at all.
@@ -367,7 +374,7 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
             const MovingBox& m = movingBoxes_[n];
             if (m.inTree && ray.Hits(m.min, m.max) && accept(m.object)) found_.push_back({&movingWalk_[n], m.object});
         }
-        for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
+        for (size_t n = gridded_; n < items_.size(); ++n) check(static_cast<uint32_t>(n));
         Cells(a, b - a, visit);
     }
     Deliver(bp, test);
@@ -430,18 +437,21 @@ void RayGrid::Sweep(btCollisionWorld& world, const btVector3& a, const btVector3
     };
     found_.clear();
     NextStamp();
-    auto visit = [&](uint32_t n) {
-        if (stamp_[n] == query_) return;
-        stamp_[n] = query_;
+    auto check = [&](uint32_t n) {
         const Item& it = items_[n];
         if (it.live ? hitsObject(it.object) : hits(it.boxMin, it.boxMax))
             if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
+    };
+    auto visit = [&](uint32_t n) {
+        if (stamp_[n] == query_) return;
+        stamp_[n] = query_;
+        check(n);
     };
     for (size_t n = 0; n < movingBoxes_.size(); ++n) {
         const MovingBox& mb = movingBoxes_[n];
         if (mb.inTree && hits(mb.min, mb.max) && accept(mb.object)) found_.push_back({&movingWalk_[n], mb.object});
     }
-    for (size_t n = gridded_; n < items_.size(); ++n) visit(static_cast<uint32_t>(n));
+    for (size_t n = gridded_; n < items_.size(); ++n) check(static_cast<uint32_t>(n));
     // Every cell of the swept box: an item meeting it was filed under one of them.
     if (!cells_.empty()) {
         const int ia = cells_.CellX(ray.lo.x()), ib = cells_.CellX(ray.hi.x());
