@@ -837,8 +837,11 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
         watchedScaleEpoch = Transform::scaleEpoch();
         for (ColliderWatch& w : watches) w.scaleCurrent = false;
     }
-    for (size_t i = 0; i < watches.size(); ++i) {
-        ColliderWatch& w = watches[i];
+    // Nothing in this pass adds a collider, so the arrays stay where they are.
+    ColliderWatch* const watched = watches.data();
+    const size_t watchCount = watches.size();
+    for (size_t i = 0; i < watchCount; ++i) {
+        ColliderWatch& w = watched[i];
         if (!w.collider) continue;  // removed during this pass
         const Collider& c = *w.collider;
         if (c.isTrigger != w.trigger) {
