@@ -211,6 +211,7 @@ void PhysicsWorld::Impl::Add(Collider& c) {
     c.world_ = &owner;
     c.entry_ = ce.get();
     watches.emplace_back();
+    watchListsDirty = true;
     colliders.push_back(std::move(ce));
     Rewatch(*colliders.back());
     structureDirty = true;
@@ -232,6 +233,7 @@ void PhysicsWorld::Impl::Remove(Collider& c, bool deliverExits) {
     const size_t slot = ce->slot;
     std::unique_ptr<ColliderEntry> spare = std::move(colliders[slot]);
     watches[slot] = ColliderWatch();
+    watchListsDirty = true;
     ++colliderHoles;
     *spare = ColliderEntry();
     spareColliders.push_back(std::move(spare));
@@ -251,7 +253,24 @@ void PhysicsWorld::Impl::CloseHoles() {
     }
     colliders.resize(kept);
     watches.resize(kept);
+    watchListsDirty = true;
     colliderHoles = 0;
+}
+
+void PhysicsWorld::Impl::RebuildWatchLists() {
+    watchListsDirty = false;
+    boxWatches.clear();
+    otherWatches.clear();
+    followerWatches.clear();
+    for (size_t i = 0; i < watches.size(); ++i) {
+        const ColliderWatch& w = watches[i];
+        if (!w.collider) continue;
+        const auto slot = static_cast<uint32_t>(i);
+        if (w.standalone && w.follower) followerWatches.push_back(slot);
+        else if (w.kind == Collider::Kind::Box && w.collider->kind() == Collider::Kind::Box) boxWatches.push_back(slot);
+        else otherWatches.push_back(slot);
+    }
+    watchSuspects.reserve(watches.size());
 }
 
 void PhysicsWorld::Impl::Add(Rigidbody& rb) {
@@ -397,6 +416,7 @@ void PhysicsWorld::Impl::Rewatch(ColliderEntry& ce) {
     w.standalone = ce.object != nullptr;
     w.follower = ce.attached != nullptr;
     w.restEqual = RestEqual(ce);
+    watchListsDirty = true;
 }
 
 void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
@@ -407,6 +427,7 @@ void PhysicsWorld::Impl::Unplace(ColliderEntry& ce) {
         ce.object.reset();
         rayGrid.Invalidate();
         watches[ce.slot].standalone = false;
+        watchListsDirty = true;
     }
     if (BodyEntry* be = ce.attached) {
         auto drop = [&](std::vector<ColliderEntry*>& v) { v.erase(std::remove(v.begin(), v.end(), &ce), v.end()); };
@@ -840,13 +861,13 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
     // Nothing in this pass adds a collider, so the arrays stay where they are.
     ColliderWatch* const watched = watches.data();
     const size_t watchCount = watches.size();
-    for (size_t i = 0; i < watchCount; ++i) {
+    auto visit = [&](size_t i) {
         ColliderWatch& w = watched[i];
-        if (!w.collider) continue;  // removed during this pass
+        if (!w.collider) return;  // removed during this pass
         const Collider& c = *w.collider;
         if (c.isTrigger != w.trigger) {
             structureDirty = true;
-            continue;
+            return;
         }
         const bool scaled = !w.scaleCurrent;
         if (scaled) {
@@ -861,7 +882,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             ColliderEntry& ce = *colliders[i];
             Unplace(ce);
             Place(ce);
-            continue;
+            return;
         }
         const int layer = layersSame ? w.layer : Mathf::Clamp(go.layer(), 0, 31);
         if (layer != w.layer) {
@@ -894,6 +915,33 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
                 }
             }
         }
+    };
+    if (staticPosesSame && layersSame) {
+        // A quiet step: no static pose, layer or scale has changed, so a watch needs its full check
+        // only when its collider's own fields differ from it or it follows a body. The others are
+        // told apart by comparing bits (equal bits mean equal values; a mere difference in bits
+        // goes on to the full check), and the full check then runs on the rest in slot order, as
+        // the pass over every watch would have.
+        if (watchListsDirty) RebuildWatchLists();
+        std::vector<uint32_t>& suspects = watchSuspects;
+        suspects.clear();
+        for (const uint32_t i : boxWatches) {
+            const ColliderWatch& w = watched[i];
+            const auto& b = static_cast<const BoxCollider&>(*w.collider);
+            if (!(b.isTrigger == w.trigger && w.scaleCurrent && w.restEqual && SameBits(b.center, w.center) &&
+                  SameBits(b.size, w.size)))
+                suspects.push_back(i);
+        }
+        for (const uint32_t i : otherWatches) {
+            const ColliderWatch& w = watched[i];
+            const Collider& c = *w.collider;
+            if (!(c.isTrigger == w.trigger && w.scaleCurrent && w.restEqual && ShapeFieldsEqual(c, w))) suspects.push_back(i);
+        }
+        suspects.insert(suspects.end(), followerWatches.begin(), followerWatches.end());
+        std::sort(suspects.begin(), suspects.end());
+        for (const uint32_t i : suspects) visit(i);
+    } else {
+        for (size_t i = 0; i < watchCount; ++i) visit(i);
     }
     watchedPoseEpoch = Transform::watchedEpoch();
     watchedLayerEpoch = GameObject::layerEpoch();

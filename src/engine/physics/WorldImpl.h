@@ -142,16 +142,21 @@ struct alignas(64) ColliderWatch {
 };
 static_assert(sizeof(ColliderWatch) == 64);
 
-// `a == b` for a watched value `b` that holds no NaN (restEqual is false for a watch that does):
-// where the bits are the same, as they are but after an edit, one integer compare tells.
-[[gnu::always_inline]] inline bool SameAsWatched(const Vector3& a, const Vector3& b) {
+// Whether two vectors hold the same bits (so the same values; different bits may still be equal values).
+[[gnu::always_inline]] inline bool SameBits(const Vector3& a, const Vector3& b) {
     uint64_t axy, bxy;
     uint32_t az, bz;
     std::memcpy(&axy, &a, sizeof axy);
     std::memcpy(&bxy, &b, sizeof bxy);
     std::memcpy(&az, reinterpret_cast<const char*>(&a) + sizeof axy, sizeof az);
     std::memcpy(&bz, reinterpret_cast<const char*>(&b) + sizeof bxy, sizeof bz);
-    return ((axy ^ bxy) | (az ^ bz)) == 0 || a == b;
+    return ((axy ^ bxy) | (az ^ bz)) == 0;
+}
+
+// `a == b` for a watched value `b` that holds no NaN (restEqual is false for a watch that does):
+// where the bits are the same, as they are but after an edit, one integer compare tells.
+[[gnu::always_inline]] inline bool SameAsWatched(const Vector3& a, const Vector3& b) {
+    return SameBits(a, b) || a == b;
 }
 
 // Whether the collider's shape fields still equal those of the watch, as `Snapshot(c) == params`
@@ -346,6 +351,11 @@ struct PhysicsWorld::Impl {
     uint64_t watchedScaleEpoch = ~0ull;
     uint64_t watchedPoseEpoch = ~0ull;   // Transform::watchedEpoch() as of the last step's checks
     uint64_t watchedLayerEpoch = ~0ull;  // GameObject::layerEpoch() as of the last step's checks
+    // The live watches by the check a quiet step gives them (see PrepareStep), in slot order, made
+    // again after any watch has changed.
+    std::vector<uint32_t> boxWatches, otherWatches, followerWatches;
+    std::vector<uint32_t> watchSuspects;  // a quiet step's watches that take the full check
+    bool watchListsDirty = true;
     // Entries of removed colliders, cleared and kept for the next ones: objects shown and hidden
     // by distance come and go every second, and their colliders with them.
     std::vector<std::unique_ptr<physics_detail::ColliderEntry>> spareColliders;
@@ -389,6 +399,7 @@ struct PhysicsWorld::Impl {
     void Place(physics_detail::ColliderEntry& ce);
     // Brings the entry's watch up to date after a change of its params, trigger flag, layer or object.
     void Rewatch(physics_detail::ColliderEntry& ce);
+    void RebuildWatchLists();
     void Unplace(physics_detail::ColliderEntry& ce);
     bool BuildShape(physics_detail::ColliderEntry& ce);
     void RebuildBody(physics_detail::BodyEntry& be);
