@@ -229,8 +229,10 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     cb.mask = static_cast<uint32_t>(mask);
     cb.triggers = hitTriggers;
     cb.ignore = ignore;
-    // What the library's own rayTest does for each object its broadphase finds under the ray.
-    const btTransform fromPose(btQuaternion::getIdentity(), a), toPose(btQuaternion::getIdentity(), b);
+    // What the library's own rayTest does for each object its broadphase finds under the ray. Its
+    // unturned poses: the basis the identity quaternion makes is the identity matrix, bit for bit.
+    const btMatrix3x3 unturned(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    const btTransform fromPose(unturned, a), toPose(unturned, b);
     auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
     std::vector<btCollisionObject*>& order = rayObjects;
     order.clear();
@@ -248,7 +250,7 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
                     ce->meshRaysTried = true;
                     ce->meshRays = MeshRayIndex::Build(static_cast<btBvhTriangleMeshShape&>(*ce->shape));
                 }
-                if (ce->meshRays && ce->meshRays->RayTest(fromPose, toPose, o, cb)) return;
+                if (ce->meshRays && ce->meshRays->RayTest(a, b, o, cb)) return;
             }
         }
         const btCollisionShape* shape = o->getCollisionShape();

@@ -297,9 +297,20 @@ void RayGrid::Gather(const btVector3& lo, const btVector3& hi, const Filter& fil
     auto meets = [&](const btVector3& min, const btVector3& max) {
         return !(min.x() > hi.x() || max.x() < lo.x() || min.y() > hi.y() || max.y() < lo.y() || min.z() > hi.z() || max.z() < lo.z());
     };
-    for (size_t n = 0; n < movingBoxes_.size(); ++n) {
-        const MovingBox& m = movingBoxes_[n];
-        if (m.inTree && meets(m.min, m.max) && accept(m.object)) near_.push_back({m.min, m.max, m.object, &movingWalk_[n], false});
+    {
+        // Every moving object is looked at and most are far off: the bounds are held in locals
+        // through the loop (the list grows inside it), and the ground axes, which rule out most,
+        // come first. The same comparisons, so the same answer.
+        const float lx = lo.x(), ly = lo.y(), lz = lo.z(), hx = hi.x(), hy = hi.y(), hz = hi.z();
+        const MovingBox* const boxes = movingBoxes_.data();
+        WalkKey* const walks = movingWalk_.data();
+        for (size_t n = 0, count = movingBoxes_.size(); n < count; ++n) {
+            const MovingBox& m = boxes[n];
+            if (!m.inTree || m.min.x() > hx || m.max.x() < lx || m.min.z() > hz || m.max.z() < lz || m.min.y() > hy ||
+                m.max.y() < ly || !accept(m.object))
+                continue;
+            near_.push_back({m.min, m.max, m.object, &walks[n], false});
+        }
     }
     auto take = [&](uint32_t n) {
         Item& it = items_[n];

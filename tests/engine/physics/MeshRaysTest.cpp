@@ -116,7 +116,7 @@ TEST_P(MeshRaysTest, RaysReachTheSameTrianglesInTheSameOrderAsTheLibrarysWalk) {
         const unsigned flags[] = {0, btTriangleRaycastCallback::kF_FilterBackfaces, btTriangleRaycastCallback::kF_KeepUnflippedNormal};
         library.m_flags = ours.m_flags = flags[(r / 2) % 3];
         btCollisionWorld::rayTestSingle(from, to, &object, &shape, pose, library);
-        if (!index->RayTest(from, to, &object, ours)) continue;
+        if (!index->RayTest(from.getOrigin(), to.getOrigin(), &object, ours)) continue;
         ++indexed;
         hitting += library.hits.empty() ? 0 : 1;
         ASSERT_EQ(ours.hits, library.hits) << "ray " << r;
