@@ -102,7 +102,7 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
 }
 
 template <class Report>
-inline void MeshRayIndex::Hit(const Triangle& t, Ray& ray, Report report) {
+[[gnu::always_inline]] inline void MeshRayIndex::Hit(const Triangle& t, Ray& ray, Report report) {
     // The library's ray-triangle test step by step, with the triangle's plane made once at build.
     btScalar distA = t.normal.dot(ray.from);
     distA -= t.dist;

@@ -196,23 +196,31 @@ inline void RayGrid::CopyMovingBoxes() {
 
 inline void RayGrid::ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w) {
     WalkKey& f = w;
-    f.key[0] = f.key[1] = f.key[2] = 0;
-    const btDbvtNode* node = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle())->leaf;
-    // Bits from the leaf up; the root's choice ends up as the highest bit of key[1].
-    uint64_t bits[2] = {0, 0};
+    const btDbvtNode* const leaf = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle())->leaf;
+    // The path root first, left-aligned over 128 bits: each level met on the way up pushes the
+    // ones below it one place further down, so the root's choice ends up as the highest bit.
+    uint64_t high = 0, low = 0;
     int depth = 0;
+    const btDbvtNode* node = leaf;
     for (; node->parent; node = node->parent, ++depth) {
-        const bool first = node->parent->childs[1] == node;  // walked before its sibling
-        if (depth < 128 && !first) bits[depth / 64] |= uint64_t{1} << (depth % 64);
+        const uint64_t later = node->parent->childs[1] != node;  // walked after its sibling
+        low = (low >> 1) | (high << 63);
+        high = (high >> 1) | (later << 63);
     }
-    depth = std::min(depth, 128);
-    // Reverse into root-first order, left-aligned over 128 bits.
-    for (int d = 0; d < depth; ++d) {
-        const bool bit = (bits[d / 64] >> (d % 64)) & 1;
-        const int pos = depth - 1 - d;  // level from the root
-        if (bit) f.key[1 + pos / 64] |= uint64_t{1} << (63 - pos % 64);
+    if (depth > 128) {
+        // Deeper than the key holds: the 128 levels nearest the leaf, as if they were all.
+        high = low = 0;
+        int d = 0;
+        for (node = leaf; node->parent && d < 128; node = node->parent, ++d) {
+            if (node->parent->childs[1] == node) continue;
+            const int pos = 127 - d;  // level from the root
+            (pos < 64 ? high : low) |= uint64_t{1} << (63 - pos % 64);
+        }
+        while (node->parent) node = node->parent;
     }
     f.key[0] = node == bp.m_sets[0].m_root ? 0 : 1;
+    f.key[1] = high;
+    f.key[2] = low;
 }
 
 void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
