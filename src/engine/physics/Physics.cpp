@@ -234,13 +234,8 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     const btMatrix3x3 unturned(1, 0, 0, 0, 1, 0, 0, 0, 1);
     const btTransform fromPose(unturned, a), toPose(unturned, b);
     auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
-    std::vector<btCollisionObject*>& order = rayObjects;
-    order.clear();
     const RayGrid::Filter filter{cb.mask, cb.triggers, cb.ignore};
-    rayGrid.Query(*world, a, b, filter, FixedInGrid, accept, [&](btCollisionObject* o) {
-        order.push_back(o);
-        return true;
-    });
+    const size_t count = rayGrid.Collect(*world, a, b, filter, FixedInGrid, accept);
     auto test = [&](btCollisionObject* o) {
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
             auto* e = static_cast<ObjectEntry*>(o->getUserPointer());
@@ -260,30 +255,65 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
         }
         btCollisionWorld::rayTestSingle(fromPose, toPose, o, shape, o->getWorldTransform(), cb);
     };
-    // The terrain is tested last: under a road it lies below the road's hit, and a ray that stays
-    // above it up to the best hit so far needs no test of it at all. Its place in the walk order
-    // still decides a tie, as it would have had it been tested in turn.
-    size_t terrainAt = order.size();
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (cb.m_closestHitFraction == 0.0f) break;
-        if (terrainAt == order.size() && order[i]->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
-            terrainAt = i;
-            continue;
-        }
-        test(order[i]);
-    }
-    if (terrainAt < order.size()) {
-        btCollisionObject* terrain = order[terrainAt];
+    auto isTerrain = [](const btCollisionObject* o) { return o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE; };
+    // The objects are tested in the walk's order (of two hits at the same distance the first one
+    // wins, and a hit at the very start ends the walk), but the terrain last: under a road it lies
+    // below the road's hit, and a ray that stays above it up to the best hit so far needs no test
+    // of it at all. Its place in the walk order still decides a tie, as it would have had it been
+    // tested in turn: `winsTies()` tells whether the best hit so far was found after it.
+    auto terrainLast = [&](btCollisionObject* terrain, auto winsTies) {
         const btScalar best = cb.m_closestHitFraction;
         const auto* ce = static_cast<const ColliderEntry*>(static_cast<ObjectEntry*>(terrain->getUserPointer()));
-        if (!TerrainBelowRay(*ce, *terrain, a, b, best)) {
-            // Tested in turn it would have won a tie with anything found after it.
-            const auto winner = std::find(order.begin(), order.end(), cb.m_collisionObject);
-            const bool winsTies = cb.part && static_cast<size_t>(winner - order.begin()) > terrainAt;
-            if (winsTies) cb.m_closestHitFraction = std::nextafter(best, btScalar(2));
-            const btCollisionObject* before = cb.m_collisionObject;
-            test(terrain);
-            if (cb.m_collisionObject == before) cb.m_closestHitFraction = best;
+        if (TerrainBelowRay(*ce, *terrain, a, b, best)) return;
+        // Tested in turn it would have won a tie with anything found after it.
+        if (cb.part && winsTies()) cb.m_closestHitFraction = std::nextafter(best, btScalar(2));
+        const btCollisionObject* before = cb.m_collisionObject;
+        test(terrain);
+        if (cb.m_collisionObject == before) cb.m_closestHitFraction = best;
+    };
+    size_t terrains = 0, terrainAt = count;
+    for (size_t i = 0; i < count; ++i)
+        if (isTerrain(rayGrid.FoundObject(i))) {
+            ++terrains;
+            terrainAt = i;
+        }
+    if (terrains == 1) {
+        // The usual case: the terrain's place among the others is read only where it tells (most
+        // rays end above it), and the others are put in order among themselves.
+        rayGrid.SetAside(terrainAt);
+        const size_t others = count - 1, terrain = others;
+        rayGrid.Sort(*world, others);
+        size_t stop = others;  // the object whose hit at the start ended the walk
+        for (size_t i = 0; i < others && stop == others; ++i) {
+            test(rayGrid.FoundObject(i));
+            if (cb.m_closestHitFraction == 0.0f) stop = i;
+        }
+        // The walk came to the terrain unless it ended before it.
+        if (stop == others || rayGrid.Before(*world, terrain, stop)) {
+            terrainLast(rayGrid.FoundObject(terrain), [&] {
+                for (size_t i = 0; i < others; ++i)
+                    if (rayGrid.FoundObject(i) == cb.m_collisionObject) return rayGrid.Before(*world, terrain, i);
+                return true;
+            });
+        }
+    } else {
+        rayGrid.Sort(*world, count);
+        terrainAt = count;
+        for (size_t i = 0; i < count; ++i) {
+            if (cb.m_closestHitFraction == 0.0f) break;
+            btCollisionObject* o = rayGrid.FoundObject(i);
+            if (terrainAt == count && isTerrain(o)) {
+                terrainAt = i;
+                continue;
+            }
+            test(o);
+        }
+        if (terrainAt < count) {
+            terrainLast(rayGrid.FoundObject(terrainAt), [&] {
+                for (size_t i = 0; i < count; ++i)
+                    if (rayGrid.FoundObject(i) == cb.m_collisionObject) return i > terrainAt;
+                return true;
+            });
         }
     }
     if (!cb.part) return false;
