@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -129,11 +130,11 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
         return false;
     const btTransform& pose = o.getWorldTransform();
     const btMatrix3x3& m = pose.getBasis();
-    // Unturned: the same nine compares as a loop over the rows would make, written out (a loop
-    // cost more than the rest of this test).
-    const btVector3 &r0 = m[0], &r1 = m[1], &r2 = m[2];
-    if (!(r0.x() == 1.0f && r1.y() == 1.0f && r2.z() == 1.0f && r0.y() == 0.0f && r0.z() == 0.0f && r1.x() == 0.0f &&
-          r1.z() == 0.0f && r2.x() == 0.0f && r2.y() == 0.0f))
+    // Unturned: each row the identity's, bit for bit (a row with a negative zero is turned down
+    // and the terrain tested, which gives the same answer at a higher cost).
+    static constexpr btScalar kRows[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (std::memcmp(&m[0], kRows[0], sizeof kRows[0]) != 0 || std::memcmp(&m[1], kRows[1], sizeof kRows[1]) != 0 ||
+        std::memcmp(&m[2], kRows[2], sizeof kRows[2]) != 0)
         return false;
     const btVector3 end = a + (b - a) * fraction;
     const btVector3 corner = pose.getOrigin() - ToBt(ce.terrainOffset);  // sample (0, 0) at height 0
@@ -141,9 +142,22 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
     const float sz = std::fabs(ce.params.size.z) / static_cast<float>(res - 1);
     if (!(sx > 0.0f) || !(sz > 0.0f)) return false;
     constexpr float kReach = 0.1f;  // metres around the ground track: far beyond the triangle test's tolerance
+    // The samples from floor(lo) to ceil(hi) in grid steps, clamped to the grid. For a coordinate
+    // of a sane size the rounding is the truncation, one step down (up) where it went the wrong
+    // way: the same whole number as std::floor (std::ceil) gives, in fewer instructions.
     auto range = [res](float lo, float hi, float origin, float step, int& i0, int& i1) {
-        i0 = std::clamp(static_cast<int>(std::floor((lo - kReach - origin) / step)), 0, res - 1);
-        i1 = std::clamp(static_cast<int>(std::ceil((hi + kReach - origin) / step)), 0, res - 1);
+        const float u = (lo - kReach - origin) / step, v = (hi + kReach - origin) / step;
+        constexpr float kSane = 1.0e7f;  // whole numbers up to here are exact floats
+        if (std::fabs(u) < kSane && std::fabs(v) < kSane) {
+            int f = static_cast<int>(u), c = static_cast<int>(v);
+            f -= static_cast<float>(f) > u ? 1 : 0;
+            c += static_cast<float>(c) < v ? 1 : 0;
+            i0 = std::clamp(f, 0, res - 1);
+            i1 = std::clamp(c, 0, res - 1);
+            return;
+        }
+        i0 = std::clamp(static_cast<int>(std::floor(u)), 0, res - 1);
+        i1 = std::clamp(static_cast<int>(std::ceil(v)), 0, res - 1);
     };
     int i0, i1, j0, j1;
     range(std::min(a.x(), end.x()), std::max(a.x(), end.x()), corner.x(), sx, i0, i1);
