@@ -1,8 +1,15 @@
+// The straight-line vector arithmetic here (the ray into the mesh's frame, the walk's set-up, the
+// triangle test) takes more instructions when the compiler packs it into SIMD lanes than as plain
+// scalar code, so this file is built without that packing. It changes no result: the packing
+// never reorders the arithmetic.
+#pragma GCC optimize("no-tree-slp-vectorize")
+
 #include "engine/physics/MeshRays.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace rc::physics_detail {
 
@@ -14,23 +21,13 @@ constexpr int kMaxCellsPerSide = 128;
 // A ray whose box covers more cells than this goes to the library's walk.
 constexpr int kMaxRayCells = 24;
 
-// Hands hits on to the caller's callback as the library's own ray test of a mesh does.
-struct Bridge final : btTriangleRaycastCallback {
-    Bridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback* result,
-           const btCollisionObject* object, const btTransform& pose)
-        : btTriangleRaycastCallback(from, to, result->m_flags), result_(result), object_(object), pose_(pose) {}
-    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override {
-        btCollisionWorld::LocalShapeInfo shapeInfo;
-        shapeInfo.m_shapePart = partId;
-        shapeInfo.m_triangleIndex = triangleIndex;
-        const btVector3 hitNormalWorld = pose_.getBasis() * hitNormalLocal;
-        btCollisionWorld::LocalRayResult rayResult(object_, &shapeInfo, hitNormalWorld, hitFraction);
-        return result_->addSingleResult(rayResult, true);
-    }
-    btCollisionWorld::RayResultCallback* result_;
-    const btCollisionObject* object_;
-    btTransform pose_;
-};
+// Whether two poses hold the same bits (the padding of each row aside).
+bool SamePose(const btTransform& a, const btTransform& b) {
+    const btMatrix3x3 &ma = a.getBasis(), &mb = b.getBasis();
+    return std::memcmp(&ma[0], &mb[0], 3 * sizeof(btScalar)) == 0 && std::memcmp(&ma[1], &mb[1], 3 * sizeof(btScalar)) == 0 &&
+           std::memcmp(&ma[2], &mb[2], 3 * sizeof(btScalar)) == 0 &&
+           std::memcmp(&a.getOrigin(), &b.getOrigin(), 3 * sizeof(btScalar)) == 0;
+}
 
 }  // namespace
 
@@ -110,20 +107,21 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::Build(btBvhTriangleMeshShape& shape)
     return index;
 }
 
-void MeshRayIndex::Hit(const Triangle& t, btTriangleRaycastCallback& ray, int part, int index) {
+template <class Report>
+[[gnu::always_inline]] inline void MeshRayIndex::Hit(const Triangle& t, Ray& ray, Report report) {
     // The library's ray-triangle test step by step, with the triangle's plane made once at build.
-    btScalar distA = t.normal.dot(ray.m_from);
+    btScalar distA = t.normal.dot(ray.from);
     distA -= t.dist;
-    btScalar distB = t.normal.dot(ray.m_to);
+    btScalar distB = t.normal.dot(ray.to);
     distB -= t.dist;
     if (distA * distB >= btScalar(0.0)) return;  // both ends on one side
-    if ((ray.m_flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && distA <= btScalar(0.0)) return;
+    if ((ray.flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && distA <= btScalar(0.0)) return;
     const btScalar projLength = distA - distB;
     const btScalar distance = distA / projLength;
-    if (!(distance < ray.m_hitFraction)) return;
+    if (!(distance < ray.hitFraction)) return;
     // Inside the triangle, with a tolerance for a ray right on an edge scaled to its size.
     btVector3 point;
-    point.setInterpolate3(ray.m_from, ray.m_to, distance);
+    point.setInterpolate3(ray.from, ray.to, distance);
     const btVector3 v0p = t.v[0] - point;
     const btVector3 v1p = t.v[1] - point;
     if (!(v0p.cross(v1p).dot(t.normal) >= t.edgeTolerance)) return;
@@ -132,8 +130,8 @@ void MeshRayIndex::Hit(const Triangle& t, btTriangleRaycastCallback& ray, int pa
     if (!(v2p.cross(v0p).dot(t.normal) >= t.edgeTolerance)) return;
     btVector3 normal = t.normal;
     normal.normalize();
-    const bool flip = (ray.m_flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && distA <= btScalar(0.0);
-    ray.m_hitFraction = ray.reportHit(flip ? -normal : normal, distance, part, index);
+    const bool flip = (ray.flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && distA <= btScalar(0.0);
+    ray.hitFraction = report(flip ? -normal : normal, distance);
 }
 
 MeshRayIndex::Triangle MeshRayIndex::Read(const Leaf& leaf, const btVector3& scaling) const {
@@ -163,7 +161,7 @@ bool MeshRayIndex::WalkLeaves(const btVector3& raySource, const btVector3& rayTa
     const btScalar lambdaMax = rayDirection.dot(rayTarget - raySource);
     for (int k = 0; k < 3; ++k)
         rayDirection[k] = rayDirection[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDirection[k];
-    const unsigned int sign[3] = {rayDirection[0] < 0.0, rayDirection[1] < 0.0, rayDirection[2] < 0.0};
+    const unsigned int sign[3] = {rayDirection[0] < 0.0f, rayDirection[1] < 0.0f, rayDirection[2] < 0.0f};
     btVector3 rayAabbMin = raySource, rayAabbMax = raySource;
     rayAabbMin.setMin(rayTarget);
     rayAabbMax.setMax(rayTarget);
@@ -175,8 +173,10 @@ bool MeshRayIndex::WalkLeaves(const btVector3& raySource, const btVector3& rayTa
     const int j0 = qmin[2] >> shift_[1], j1 = qmax[2] >> shift_[1];
     if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxRayCells) return false;
 
+    // The walk's quantized overlap test, its six comparisons taken in turn: the same answer.
+    const unsigned short x0 = qmin[0], y0 = qmin[1], z0 = qmin[2], x1 = qmax[0], y1 = qmax[1], z1 = qmax[2];
     auto visit = [&](const Leaf& l) {
-        if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, l.qmin, l.qmax)) return;
+        if (l.qmin[0] > x1 || l.qmax[0] < x0 || l.qmin[2] > z1 || l.qmax[2] < z0 || l.qmin[1] > y1 || l.qmax[1] < y0) return;
         btScalar param = 1.0f;
         if (!btRayAabb2(raySource, rayDirection, sign, l.box, param, 0.0f, lambdaMax)) return;
         onLeaf(l, triangles_[static_cast<size_t>(&l - leaves_.data())]);
@@ -214,16 +214,27 @@ bool MeshRayIndex::Walk(const btVector3& raySource, const btVector3& rayTarget, 
     });
 }
 
-bool MeshRayIndex::RayTest(const btTransform& rayFrom, const btTransform& rayTo, const btCollisionObject* object,
+bool MeshRayIndex::RayTest(const btVector3& rayFrom, const btVector3& rayTo, const btCollisionObject* object,
                            btCollisionWorld::RayResultCallback& result) const {
-    // As the library's ray test of a concave shape: the ray into the mesh's frame, then its walk.
+    // As the library's ray test of a concave shape: the ray into the mesh's frame, then its walk,
+    // handing hits on as its triangle callback does.
     const btTransform& pose = object->getWorldTransform();
-    const btTransform worldToObject = pose.inverse();
-    const btVector3 from = worldToObject * rayFrom.getOrigin();
-    const btVector3 to = worldToObject * rayTo.getOrigin();
-    Bridge bridge(from, to, &result, object, pose);
-    bridge.m_hitFraction = result.m_closestHitFraction;
-    return WalkLeaves(from, to, [&](const Leaf& l, const Triangle& t) { Hit(t, bridge, l.part, l.triangle); });
+    if (!poseKnown_ || !SamePose(pose, pose_)) {
+        pose_ = pose;
+        worldToObject_ = pose.inverse();
+        poseKnown_ = true;
+    }
+    Ray ray{worldToObject_ * rayFrom, worldToObject_ * rayTo, result.m_flags, result.m_closestHitFraction};
+    return WalkLeaves(ray.from, ray.to, [&](const Leaf& l, const Triangle& t) {
+        Hit(t, ray, [&](const btVector3& hitNormalLocal, btScalar hitFraction) {
+            btCollisionWorld::LocalShapeInfo shapeInfo;
+            shapeInfo.m_shapePart = l.part;
+            shapeInfo.m_triangleIndex = l.triangle;
+            const btVector3 hitNormalWorld = pose.getBasis() * hitNormalLocal;
+            btCollisionWorld::LocalRayResult rayResult(object, &shapeInfo, hitNormalWorld, hitFraction);
+            return result.addSingleResult(rayResult, true);
+        });
+    });
 }
 
 }  // namespace rc::physics_detail

@@ -24,9 +24,10 @@ public:
     // Null when the mesh is not one this index reads (only float vertices with 16 or 32 bit indices).
     static std::unique_ptr<MeshRayIndex> Build(btBvhTriangleMeshShape& shape);
 
-    // What the library's btCollisionWorld::rayTestSingle does for this mesh in `object`. False when
+    // What the library's btCollisionWorld::rayTestSingle does for this mesh in `object`, for a ray
+    // from `rayFrom` to `rayTo` in the world (the library's unturned ray poses there). False when
     // the ray's box covers too many cells to be worth it: the caller runs the library's own test.
-    bool RayTest(const btTransform& rayFrom, const btTransform& rayTo, const btCollisionObject* object,
+    bool RayTest(const btVector3& rayFrom, const btVector3& rayTo, const btCollisionObject* object,
                  btCollisionWorld::RayResultCallback& result) const;
 
     // The library's walk over this mesh in its local frame, handing each leaf it reaches to the
@@ -57,10 +58,18 @@ private:
         int indexStride;
         PHY_ScalarType indexType;
     };
+    // A ray in the mesh's frame as the library's triangle ray callback holds it.
+    struct Ray {
+        btVector3 from, to;
+        unsigned flags;
+        btScalar hitFraction;
+    };
     // The triangle of `leaf` as the library's mesh shape reads it.
     Triangle Read(const Leaf& leaf, const btVector3& scaling) const;
-    // The library's ray test of one triangle (btTriangleRaycastCallback::processTriangle), to the bit.
-    static void Hit(const Triangle& t, btTriangleRaycastCallback& ray, int part, int index);
+    // The library's ray test of one triangle (btTriangleRaycastCallback::processTriangle), to the
+    // bit: `report(normal, fraction)` stands for its reportHit and gives the new hit fraction.
+    template <class Report>
+    static void Hit(const Triangle& t, Ray& ray, Report report);
     template <class OnLeaf>
     bool WalkLeaves(const btVector3& from, const btVector3& to, OnLeaf onLeaf) const;
     const btQuantizedBvh* bvh_ = nullptr;
@@ -72,6 +81,10 @@ private:
     int cells_[2] = {1, 1};
     std::vector<uint32_t> cellStart_;  // per cell into cellLeaves_, one extra at the end
     std::vector<uint32_t> cellLeaves_;
+    // The inverse of the pose the last ray met the mesh in, as pose.inverse() gives it: a static
+    // mesh keeps its pose, and each ray would otherwise invert it again.
+    mutable btTransform pose_, worldToObject_;
+    mutable bool poseKnown_ = false;
     // Gathering scratch for rays over more than one cell.
     mutable std::vector<uint32_t> gathered_;
     mutable std::vector<uint32_t> stamp_;

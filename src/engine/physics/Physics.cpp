@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -129,11 +130,11 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
         return false;
     const btTransform& pose = o.getWorldTransform();
     const btMatrix3x3& m = pose.getBasis();
-    // Unturned: the same nine compares as a loop over the rows would make, written out (a loop
-    // cost more than the rest of this test).
-    const btVector3 &r0 = m[0], &r1 = m[1], &r2 = m[2];
-    if (!(r0.x() == 1.0f && r1.y() == 1.0f && r2.z() == 1.0f && r0.y() == 0.0f && r0.z() == 0.0f && r1.x() == 0.0f &&
-          r1.z() == 0.0f && r2.x() == 0.0f && r2.y() == 0.0f))
+    // Unturned: each row the identity's, bit for bit (a row with a negative zero is turned down
+    // and the terrain tested, which gives the same answer at a higher cost).
+    static constexpr btScalar kRows[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (std::memcmp(&m[0], kRows[0], sizeof kRows[0]) != 0 || std::memcmp(&m[1], kRows[1], sizeof kRows[1]) != 0 ||
+        std::memcmp(&m[2], kRows[2], sizeof kRows[2]) != 0)
         return false;
     const btVector3 end = a + (b - a) * fraction;
     const btVector3 corner = pose.getOrigin() - ToBt(ce.terrainOffset);  // sample (0, 0) at height 0
@@ -141,9 +142,22 @@ bool TerrainBelowRay(const ColliderEntry& ce, const btCollisionObject& o, const 
     const float sz = std::fabs(ce.params.size.z) / static_cast<float>(res - 1);
     if (!(sx > 0.0f) || !(sz > 0.0f)) return false;
     constexpr float kReach = 0.1f;  // metres around the ground track: far beyond the triangle test's tolerance
+    // The samples from floor(lo) to ceil(hi) in grid steps, clamped to the grid. For a coordinate
+    // of a sane size the rounding is the truncation, one step down (up) where it went the wrong
+    // way: the same whole number as std::floor (std::ceil) gives, in fewer instructions.
     auto range = [res](float lo, float hi, float origin, float step, int& i0, int& i1) {
-        i0 = std::clamp(static_cast<int>(std::floor((lo - kReach - origin) / step)), 0, res - 1);
-        i1 = std::clamp(static_cast<int>(std::ceil((hi + kReach - origin) / step)), 0, res - 1);
+        const float u = (lo - kReach - origin) / step, v = (hi + kReach - origin) / step;
+        constexpr float kSane = 1.0e7f;  // whole numbers up to here are exact floats
+        if (std::fabs(u) < kSane && std::fabs(v) < kSane) {
+            int f = static_cast<int>(u), c = static_cast<int>(v);
+            f -= static_cast<float>(f) > u ? 1 : 0;
+            c += static_cast<float>(c) < v ? 1 : 0;
+            i0 = std::clamp(f, 0, res - 1);
+            i1 = std::clamp(c, 0, res - 1);
+            return;
+        }
+        i0 = std::clamp(static_cast<int>(std::floor(u)), 0, res - 1);
+        i1 = std::clamp(static_cast<int>(std::ceil(v)), 0, res - 1);
     };
     int i0, i1, j0, j1;
     range(std::min(a.x(), end.x()), std::max(a.x(), end.x()), corner.x(), sx, i0, i1);
@@ -229,16 +243,13 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
     cb.mask = static_cast<uint32_t>(mask);
     cb.triggers = hitTriggers;
     cb.ignore = ignore;
-    // What the library's own rayTest does for each object its broadphase finds under the ray.
-    const btTransform fromPose(btQuaternion::getIdentity(), a), toPose(btQuaternion::getIdentity(), b);
+    // What the library's own rayTest does for each object its broadphase finds under the ray. Its
+    // unturned poses: the basis the identity quaternion makes is the identity matrix, bit for bit.
+    const btMatrix3x3 unturned(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    const btTransform fromPose(unturned, a), toPose(unturned, b);
     auto accept = [&](const btCollisionObject* o) { return ObjectPasses(o, cb.mask, cb.triggers, cb.ignore); };
-    std::vector<btCollisionObject*>& order = rayObjects;
-    order.clear();
     const RayGrid::Filter filter{cb.mask, cb.triggers, cb.ignore};
-    rayGrid.Query(*world, a, b, filter, FixedInGrid, accept, [&](btCollisionObject* o) {
-        order.push_back(o);
-        return true;
-    });
+    const size_t count = rayGrid.Collect(*world, a, b, filter, FixedInGrid, accept);
     auto test = [&](btCollisionObject* o) {
         if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
             auto* e = static_cast<ObjectEntry*>(o->getUserPointer());
@@ -248,7 +259,7 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
                     ce->meshRaysTried = true;
                     ce->meshRays = MeshRayIndex::Build(static_cast<btBvhTriangleMeshShape&>(*ce->shape));
                 }
-                if (ce->meshRays && ce->meshRays->RayTest(fromPose, toPose, o, cb)) return;
+                if (ce->meshRays && ce->meshRays->RayTest(a, b, o, cb)) return;
             }
         }
         const btCollisionShape* shape = o->getCollisionShape();
@@ -258,30 +269,65 @@ bool PhysicsWorld::Impl::RayQuery(const Vector3& from, const Vector3& dir, float
         }
         btCollisionWorld::rayTestSingle(fromPose, toPose, o, shape, o->getWorldTransform(), cb);
     };
-    // The terrain is tested last: under a road it lies below the road's hit, and a ray that stays
-    // above it up to the best hit so far needs no test of it at all. Its place in the walk order
-    // still decides a tie, as it would have had it been tested in turn.
-    size_t terrainAt = order.size();
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (cb.m_closestHitFraction == 0.0f) break;
-        if (terrainAt == order.size() && order[i]->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
-            terrainAt = i;
-            continue;
-        }
-        test(order[i]);
-    }
-    if (terrainAt < order.size()) {
-        btCollisionObject* terrain = order[terrainAt];
+    auto isTerrain = [](const btCollisionObject* o) { return o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE; };
+    // The objects are tested in the walk's order (of two hits at the same distance the first one
+    // wins, and a hit at the very start ends the walk), but the terrain last: under a road it lies
+    // below the road's hit, and a ray that stays above it up to the best hit so far needs no test
+    // of it at all. Its place in the walk order still decides a tie, as it would have had it been
+    // tested in turn: `winsTies()` tells whether the best hit so far was found after it.
+    auto terrainLast = [&](btCollisionObject* terrain, auto winsTies) {
         const btScalar best = cb.m_closestHitFraction;
         const auto* ce = static_cast<const ColliderEntry*>(static_cast<ObjectEntry*>(terrain->getUserPointer()));
-        if (!TerrainBelowRay(*ce, *terrain, a, b, best)) {
-            // Tested in turn it would have won a tie with anything found after it.
-            const auto winner = std::find(order.begin(), order.end(), cb.m_collisionObject);
-            const bool winsTies = cb.part && static_cast<size_t>(winner - order.begin()) > terrainAt;
-            if (winsTies) cb.m_closestHitFraction = std::nextafter(best, btScalar(2));
-            const btCollisionObject* before = cb.m_collisionObject;
-            test(terrain);
-            if (cb.m_collisionObject == before) cb.m_closestHitFraction = best;
+        if (TerrainBelowRay(*ce, *terrain, a, b, best)) return;
+        // Tested in turn it would have won a tie with anything found after it.
+        if (cb.part && winsTies()) cb.m_closestHitFraction = std::nextafter(best, btScalar(2));
+        const btCollisionObject* before = cb.m_collisionObject;
+        test(terrain);
+        if (cb.m_collisionObject == before) cb.m_closestHitFraction = best;
+    };
+    size_t terrains = 0, terrainAt = count;
+    for (size_t i = 0; i < count; ++i)
+        if (isTerrain(rayGrid.FoundObject(i))) {
+            ++terrains;
+            terrainAt = i;
+        }
+    if (terrains == 1) {
+        // The usual case: the terrain's place among the others is read only where it tells (most
+        // rays end above it), and the others are put in order among themselves.
+        rayGrid.SetAside(terrainAt);
+        const size_t others = count - 1, terrain = others;
+        rayGrid.Sort(*world, others);
+        size_t stop = others;  // the object whose hit at the start ended the walk
+        for (size_t i = 0; i < others && stop == others; ++i) {
+            test(rayGrid.FoundObject(i));
+            if (cb.m_closestHitFraction == 0.0f) stop = i;
+        }
+        // The walk came to the terrain unless it ended before it.
+        if (stop == others || rayGrid.Before(*world, terrain, stop)) {
+            terrainLast(rayGrid.FoundObject(terrain), [&] {
+                for (size_t i = 0; i < others; ++i)
+                    if (rayGrid.FoundObject(i) == cb.m_collisionObject) return rayGrid.Before(*world, terrain, i);
+                return true;
+            });
+        }
+    } else {
+        rayGrid.Sort(*world, count);
+        terrainAt = count;
+        for (size_t i = 0; i < count; ++i) {
+            if (cb.m_closestHitFraction == 0.0f) break;
+            btCollisionObject* o = rayGrid.FoundObject(i);
+            if (terrainAt == count && isTerrain(o)) {
+                terrainAt = i;
+                continue;
+            }
+            test(o);
+        }
+        if (terrainAt < count) {
+            terrainLast(rayGrid.FoundObject(terrainAt), [&] {
+                for (size_t i = 0; i < count; ++i)
+                    if (rayGrid.FoundObject(i) == cb.m_collisionObject) return i > terrainAt;
+                return true;
+            });
         }
     }
     if (!cb.part) return false;

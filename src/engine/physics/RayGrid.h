@@ -30,10 +30,10 @@ public:
     // The broadphase trees may have been reshaped (a step, a box moved): the walk order is read again.
     void TreeChanged() { ++treeEpoch_; }
 
-    // Calls `test(object)` for every object whose broadphase box the segment from `a` to `b`
-    // crosses and that `accept(object)` lets through, in the broadphase's order, stopping early
-    // when it returns false. Static objects are those that never move without an Invalidate;
-    // `accept` must give the same answer until the next Invalidate (it reads only what an edit
+    // Finds every object whose broadphase box the segment from `a` to `b` crosses and that
+    // `accept(object)` lets through (each one the library's walk would hand to its ray test), and
+    // tells how many: FoundObject and Sort below give them. Static objects are those that never
+    // move without an Invalidate; `accept` must give the same answer until the next Invalidate (it reads only what an edit
     // re-adds the object for: layers, the trigger flag) or be told apart by the caller's own
     // arguments (an ignored object).
     // What `accept` depends on besides the object. Queries with the same filter get the same
@@ -46,11 +46,23 @@ public:
         const void* ignore = nullptr;
         bool operator==(const Filter&) const = default;
     };
-    template <class IsStatic, class Accept, class Test>
-    void Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, const Filter& filter, IsStatic isStatic,
-               Accept accept, Test test);
-    // As Query, for a shape swept from `a` to `b` whose box about its centre is [castMin, castMax]:
-    // the objects the library's broadphase finds for a convex sweep, in its order.
+    template <class IsStatic, class Accept>
+    size_t Collect(btCollisionWorld& world, const btVector3& a, const btVector3& b, const Filter& filter, IsStatic isStatic,
+                   Accept accept);
+    // The objects of the last Collect, as found: Sort puts them into the broadphase walk's order,
+    // and Before tells the order of two without it (a caller often needs the order of none or of
+    // two of them only, and reading it costs a climb up the tree per object).
+    btCollisionObject* FoundObject(size_t i) const { return found_[i].object; }
+    // Moves found object i to the end of the list.
+    void SetAside(size_t i) { std::swap(found_[i], found_.back()); }
+    // Puts the first `n` objects found into the walk's order among themselves.
+    void Sort(const btCollisionWorld& world, size_t n) {
+        if (n > 1) Order(Dbvt(world), n);
+    }
+    bool Before(const btCollisionWorld& world, size_t i, size_t j);
+    // As Collect, for a shape swept from `a` to `b` whose box about its centre is [castMin, castMax]:
+    // calls `test(object)` for each object the library's broadphase finds for a convex sweep, in
+    // its order, stopping early when it returns false.
     template <class IsStatic, class Accept, class Test>
     void Sweep(btCollisionWorld& world, const btVector3& a, const btVector3& b, const btVector3& castMin, const btVector3& castMax,
                IsStatic isStatic, Accept accept, Test test);
@@ -66,22 +78,26 @@ private:
         btVector3 min, max;  // ground footprint used for the cells
         btCollisionObject* object;
         WalkKey walk;
-        // The broadphase box as of the rebuild, when it cannot change before the next one;
-        // otherwise (`live`) it is read from the broadphase at each test.
-        btVector3 boxMin, boxMax;
+        // The broadphase box (min, max) as of the rebuild, when it cannot change before the next
+        // one; otherwise (`live`) it is read from the broadphase at each test.
+        btVector3 box[2];
         bool live = true;
     };
     // A moving object's broadphase box, copied once per tree epoch: every ray of a step tests the
     // same few dozen cars, and reading each box through its proxy and leaf costs more than the test.
     struct MovingBox {
-        btVector3 min, max;
+        btVector3 box[2];  // min, max
         btCollisionObject* object;
         bool inTree;
+    };
+    struct Found {
+        WalkKey* walk;
+        btCollisionObject* object;
     };
     // An object near the rays of the current gather that the filter lets through, with its box
     // as tested (read again at each ray when `live`).
     struct Near {
-        btVector3 min, max;
+        btVector3 box[2];  // min, max
         btCollisionObject* object;
         WalkKey* walk;
         bool live;
@@ -97,10 +113,24 @@ private:
         }
     }
     void Rebuild(btCollisionWorld& world, auto isStatic);
-    // Takes the objects found in the broadphase walk's order and hands them to `test` until it
-    // returns false.
-    template <class Test>
-    [[gnu::always_inline]] inline void Deliver(const btDbvtBroadphase& bp, Test test);
+    static const btDbvtBroadphase& Dbvt(const btCollisionWorld& world) {
+        return static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
+    }
+    // The walk key of a found object, read again if the trees changed since.
+    const WalkKey& Key(const btDbvtBroadphase& bp, const Found& f) {
+        if (f.walk->epoch != treeEpoch_) {
+            ReadWalkKey(bp, f.object, *f.walk);
+            f.walk->epoch = treeEpoch_;
+        }
+        return *f.walk;
+    }
+    static bool Earlier(const WalkKey& x, const WalkKey& y) {
+        const uint64_t* p = x.key;
+        const uint64_t* q = y.key;
+        return p[0] != q[0] ? p[0] < q[0] : p[1] != q[1] ? p[1] < q[1] : p[2] < q[2];
+    }
+    // Puts the first `n` objects found into the broadphase walk's order.
+    void Order(const btDbvtBroadphase& bp, size_t n);
     void CopyMovingBoxes();
     // Visits the items of the cells under the ground track of the segment a .. a + delta.
     template <class Visit>
@@ -118,6 +148,7 @@ private:
         [[gnu::always_inline]] inline void Set(const btVector3& a, const btVector3& b, const btVector3& dir);
         bool Hits(const btCollisionObject* o) const;
         bool Hits(const btVector3& min, const btVector3& max) const;
+        [[gnu::always_inline]] inline bool Hits(const btVector3 box[2]) const;
     };
 
     bool valid_ = false;
@@ -126,10 +157,6 @@ private:
     std::vector<btCollisionObject*> moving_;
     GroundCells cells_;                  // the grid-sorted items_
     std::vector<uint32_t> stamp_;        // per item: the query that last tested it
-    struct Found {
-        WalkKey* walk;
-        btCollisionObject* object;
-    };
     std::vector<Found> found_;
     std::vector<Near> near_;
     btVector3 nearLo_{0, 0, 0}, nearHi_{0, 0, 0};
@@ -153,8 +180,11 @@ inline void RayGrid::Ray::Set(const btVector3& a, const btVector3& b, const btVe
         signs[k] = inverse[k] < 0.0;
     }
     lambdaMax = dir.dot(b - a);
-    const btScalar reach =
-        std::max({std::fabs(a.x()), std::fabs(a.y()), std::fabs(a.z()), std::fabs(b.x()), std::fabs(b.y()), std::fabs(b.z())});
+    // The largest of the six, as std::max of the list takes it.
+    const btScalar reach = std::max(std::max(std::max(std::max(std::max(std::fabs(a.x()), std::fabs(a.y())), std::fabs(a.z())),
+                                                      std::fabs(b.x())),
+                                             std::fabs(b.y())),
+                                    std::fabs(b.z()));
     const btScalar margin = btScalar(0.05) + reach * btScalar(1e-5);
     const btVector3 m(margin, margin, margin);
     lo = a;
@@ -165,12 +195,24 @@ inline void RayGrid::Ray::Set(const btVector3& a, const btVector3& b, const btVe
     hi += m;
 }
 
-inline bool RayGrid::Ray::Hits(const btVector3& min, const btVector3& max) const {
+inline bool RayGrid::Ray::Hits(const btVector3 box[2]) const {
+    const btVector3 &min = box[0], &max = box[1];
     if (min.x() > hi.x() || max.x() < lo.x() || min.y() > hi.y() || max.y() < lo.y() || min.z() > hi.z() || max.z() < lo.z())
         return false;
-    const btVector3 bounds[2] = {min, max};
+    // A box that holds the whole segment with the margin to spare (the terrain, a large trigger)
+    // passes the exact test: along each axis the ray enters the box's slab before its start and
+    // leaves it after, so the latest entry lies before the start and the earliest exit after it.
+    // A segment of no length, or with a coordinate that is not a number, is left to the test.
+    if (lambdaMax > btScalar(0.0) && min.y() < lo.y() && max.y() > hi.y() && min.x() < lo.x() && max.x() > hi.x() &&
+        min.z() < lo.z() && max.z() > hi.z())
+        return true;
     btScalar tmin = 1.0f;
-    return btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambdaMax);
+    return btRayAabb2(from, inverse, signs, box, tmin, 0.0f, lambdaMax);
+}
+
+inline bool RayGrid::Ray::Hits(const btVector3& min, const btVector3& max) const {
+    const btVector3 box[2] = {min, max};
+    return Hits(box);
 }
 
 inline bool RayGrid::Ray::Hits(const btCollisionObject* o) const {
@@ -188,31 +230,39 @@ inline void RayGrid::CopyMovingBoxes() {
         const auto* proxy = static_cast<const btDbvtProxy*>(m.object->getBroadphaseHandle());
         m.inTree = proxy && proxy->leaf;
         if (m.inTree) {
-            m.min = proxy->leaf->volume.Mins();
-            m.max = proxy->leaf->volume.Maxs();
+            m.box[0] = proxy->leaf->volume.Mins();
+            m.box[1] = proxy->leaf->volume.Maxs();
         }
     }
 }
 
 inline void RayGrid::ReadWalkKey(const btDbvtBroadphase& bp, const btCollisionObject* o, WalkKey& w) {
     WalkKey& f = w;
-    f.key[0] = f.key[1] = f.key[2] = 0;
-    const btDbvtNode* node = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle())->leaf;
-    // Bits from the leaf up; the root's choice ends up as the highest bit of key[1].
-    uint64_t bits[2] = {0, 0};
+    const btDbvtNode* const leaf = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle())->leaf;
+    // The path root first, left-aligned over 128 bits: each level met on the way up pushes the
+    // ones below it one place further down, so the root's choice ends up as the highest bit.
+    uint64_t high = 0, low = 0;
     int depth = 0;
+    const btDbvtNode* node = leaf;
     for (; node->parent; node = node->parent, ++depth) {
-        const bool first = node->parent->childs[1] == node;  // walked before its sibling
-        if (depth < 128 && !first) bits[depth / 64] |= uint64_t{1} << (depth % 64);
+        const uint64_t later = node->parent->childs[1] != node;  // walked after its sibling
+        low = (low >> 1) | (high << 63);
+        high = (high >> 1) | (later << 63);
     }
-    depth = std::min(depth, 128);
-    // Reverse into root-first order, left-aligned over 128 bits.
-    for (int d = 0; d < depth; ++d) {
-        const bool bit = (bits[d / 64] >> (d % 64)) & 1;
-        const int pos = depth - 1 - d;  // level from the root
-        if (bit) f.key[1 + pos / 64] |= uint64_t{1} << (63 - pos % 64);
+    if (depth > 128) {
+        // Deeper than the key holds: the 128 levels nearest the leaf, as if they were all.
+        high = low = 0;
+        int d = 0;
+        for (node = leaf; node->parent && d < 128; node = node->parent, ++d) {
+            if (node->parent->childs[1] == node) continue;
+            const int pos = 127 - d;  // level from the root
+            (pos < 64 ? high : low) |= uint64_t{1} << (63 - pos % 64);
+        }
+        while (node->parent) node = node->parent;
     }
     f.key[0] = node == bp.m_sets[0].m_root ? 0 : 1;
+    f.key[1] = high;
+    f.key[2] = low;
 }
 
 void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
@@ -245,8 +295,8 @@ void RayGrid::Rebuild(btCollisionWorld& world, auto isStatic) {
         // invalidates the grid). In the other set it may still be a moved object's enlarged box,
         // which the broadphase trims when it files the object under the fixed set.
         it.live = proxy->stage != btDbvtBroadphase::STAGECOUNT;
-        it.boxMin = proxy->leaf->volume.Mins();
-        it.boxMax = proxy->leaf->volume.Maxs();
+        it.box[0] = proxy->leaf->volume.Mins();
+        it.box[1] = proxy->leaf->volume.Maxs();
         items_.push_back(it);
     }
     // Cells of about the size of a road piece; objects over many cells (the terrain, world-sized
@@ -297,15 +347,27 @@ void RayGrid::Gather(const btVector3& lo, const btVector3& hi, const Filter& fil
     auto meets = [&](const btVector3& min, const btVector3& max) {
         return !(min.x() > hi.x() || max.x() < lo.x() || min.y() > hi.y() || max.y() < lo.y() || min.z() > hi.z() || max.z() < lo.z());
     };
-    for (size_t n = 0; n < movingBoxes_.size(); ++n) {
-        const MovingBox& m = movingBoxes_[n];
-        if (m.inTree && meets(m.min, m.max) && accept(m.object)) near_.push_back({m.min, m.max, m.object, &movingWalk_[n], false});
+    {
+        // Every moving object is looked at and most are far off: the bounds are held in locals
+        // through the loop (the list grows inside it), and the ground axes, which rule out most,
+        // come first. The same comparisons, so the same answer.
+        const float lx = lo.x(), ly = lo.y(), lz = lo.z(), hx = hi.x(), hy = hi.y(), hz = hi.z();
+        const MovingBox* const boxes = movingBoxes_.data();
+        WalkKey* const walks = movingWalk_.data();
+        for (size_t n = 0, count = movingBoxes_.size(); n < count; ++n) {
+            const MovingBox& m = boxes[n];
+            const btVector3 &min = m.box[0], &max = m.box[1];
+            if (!m.inTree || min.x() > hx || max.x() < lx || min.z() > hz || max.z() < lz || min.y() > hy || max.y() < ly ||
+                !accept(m.object))
+                continue;
+            near_.push_back({{min, max}, m.object, &walks[n], false});
+        }
     }
     auto take = [&](uint32_t n) {
         Item& it = items_[n];
         // A live box is read at each ray; it stays within the footprint the item was filed under.
-        if ((it.live || meets(it.boxMin, it.boxMax)) && accept(it.object))
-            near_.push_back({it.boxMin, it.boxMax, it.object, &it.walk, it.live});
+        if ((it.live || meets(it.box[0], it.box[1])) && accept(it.object))
+            near_.push_back({{it.box[0], it.box[1]}, it.object, &it.walk, it.live});
     };
     // Items too large for the cells are in none of them: no stamp is needed to take them once.
     auto add = [&](uint32_t n) {
@@ -323,9 +385,9 @@ void RayGrid::Gather(const btVector3& lo, const btVector3& hi, const Filter& fil
         for (int i = ia; i <= ib; ++i) cells_.ForCell(i, j, add);
 }
 
-template <class IsStatic, class Accept, class Test>
-void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3& b, const Filter& filter, IsStatic isStatic,
-                    Accept accept, Test test) {
+template <class IsStatic, class Accept>
+size_t RayGrid::Collect(btCollisionWorld& world, const btVector3& a, const btVector3& b, const Filter& filter, IsStatic isStatic,
+                        Accept accept) {
     if (!valid_) Rebuild(world, isStatic);
     if (movingEpoch_ != treeEpoch_) CopyMovingBoxes();
     // Set up as the library's single-ray callback does.
@@ -333,7 +395,6 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
     btVector3 dir = b - a;
     dir.normalize();
     ray.Set(a, b, dir);
-    const auto& bp = static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
     found_.clear();
     auto inside = [](const btVector3& lo, const btVector3& hi, const btVector3& glo, const btVector3& ghi) {
         return lo.x() >= glo.x() && lo.y() >= glo.y() && lo.z() >= glo.z() && hi.x() <= ghi.x() && hi.y() <= ghi.y() &&
@@ -355,12 +416,12 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
     }
     if (near) {
         for (const Near& n : near_)
-            if (n.live ? ray.Hits(n.object) : ray.Hits(n.min, n.max)) found_.push_back({n.walk, n.object});
+            if (n.live ? ray.Hits(n.object) : ray.Hits(n.box)) found_.push_back({n.walk, n.object});
     } else {
         NextStamp();
         auto check = [&](uint32_t n) {
             const Item& it = items_[n];
-            if (it.live ? ray.Hits(it.object) : ray.Hits(it.boxMin, it.boxMax))
+            if (it.live ? ray.Hits(it.object) : ray.Hits(it.box))
                 if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
         };
         auto visit = [&](uint32_t n) {
@@ -372,43 +433,35 @@ void RayGrid::Query(btCollisionWorld& world, const btVector3& a, const btVector3
         // them anyway, and without them the order is often not needed at all.
         for (size_t n = 0; n < movingBoxes_.size(); ++n) {
             const MovingBox& m = movingBoxes_[n];
-            if (m.inTree && ray.Hits(m.min, m.max) && accept(m.object)) found_.push_back({&movingWalk_[n], m.object});
+            if (m.inTree && ray.Hits(m.box) && accept(m.object)) found_.push_back({&movingWalk_[n], m.object});
         }
         for (size_t n = gridded_; n < items_.size(); ++n) check(static_cast<uint32_t>(n));
         Cells(a, b - a, visit);
     }
-    Deliver(bp, test);
+    return found_.size();
 }
 
-template <class Test>
-inline void RayGrid::Deliver(const btDbvtBroadphase& bp, Test test) {
-    // The walk order costs a climb up the tree per object: only worth it with more than one.
-    if (found_.size() > 1) {
-        for (Found& f : found_)
-            if (f.walk->epoch != treeEpoch_) {
-                ReadWalkKey(bp, f.object, *f.walk);
-                f.walk->epoch = treeEpoch_;
-            }
-        auto before = [](const Found& x, const Found& y) {
-            const uint64_t* p = x.walk->key;
-            const uint64_t* q = y.walk->key;
-            return p[0] != q[0] ? p[0] < q[0] : p[1] != q[1] ? p[1] < q[1] : p[2] < q[2];
-        };
-        if (found_.size() <= 16) {
-            // A ray finds a handful: sorted in place by insertion, as the library's sort itself
-            // does so few (ties, should there be any, keep their order either way).
-            for (size_t i = 1; i < found_.size(); ++i) {
-                const Found f = found_[i];
-                size_t j = i;
-                for (; j > 0 && before(f, found_[j - 1]); --j) found_[j] = found_[j - 1];
-                found_[j] = f;
-            }
-        } else {
-            std::sort(found_.begin(), found_.end(), before);
+inline void RayGrid::Order(const btDbvtBroadphase& bp, size_t n) {
+    Found* const found = found_.data();
+    for (size_t i = 0; i < n; ++i) Key(bp, found[i]);
+    auto before = [](const Found& x, const Found& y) { return Earlier(*x.walk, *y.walk); };
+    if (n <= 16) {
+        // A ray finds a handful: sorted in place by insertion, as the library's sort itself
+        // does so few (ties, should there be any, keep their order either way).
+        for (size_t i = 1; i < n; ++i) {
+            const Found f = found[i];
+            size_t j = i;
+            for (; j > 0 && before(f, found[j - 1]); --j) found[j] = found[j - 1];
+            found[j] = f;
         }
+    } else {
+        std::sort(found, found + n, before);
     }
-    for (const Found& f : found_)
-        if (!test(f.object)) return;
+}
+
+inline bool RayGrid::Before(const btCollisionWorld& world, size_t i, size_t j) {
+    const btDbvtBroadphase& bp = Dbvt(world);
+    return Earlier(Key(bp, found_[i]), Key(bp, found_[j]));
 }
 
 template <class IsStatic, class Accept, class Test>
@@ -439,7 +492,7 @@ void RayGrid::Sweep(btCollisionWorld& world, const btVector3& a, const btVector3
     NextStamp();
     auto check = [&](uint32_t n) {
         const Item& it = items_[n];
-        if (it.live ? hitsObject(it.object) : hits(it.boxMin, it.boxMax))
+        if (it.live ? hitsObject(it.object) : hits(it.box[0], it.box[1]))
             if (accept(it.object)) found_.push_back({&items_[n].walk, it.object});
     };
     auto visit = [&](uint32_t n) {
@@ -449,7 +502,7 @@ void RayGrid::Sweep(btCollisionWorld& world, const btVector3& a, const btVector3
     };
     for (size_t n = 0; n < movingBoxes_.size(); ++n) {
         const MovingBox& mb = movingBoxes_[n];
-        if (mb.inTree && hits(mb.min, mb.max) && accept(mb.object)) found_.push_back({&movingWalk_[n], mb.object});
+        if (mb.inTree && hits(mb.box[0], mb.box[1]) && accept(mb.object)) found_.push_back({&movingWalk_[n], mb.object});
     }
     for (size_t n = gridded_; n < items_.size(); ++n) check(static_cast<uint32_t>(n));
     // Every cell of the swept box: an item meeting it was filed under one of them.
@@ -459,7 +512,10 @@ void RayGrid::Sweep(btCollisionWorld& world, const btVector3& a, const btVector3
         for (int j = ja; j <= jb; ++j)
             for (int i = ia; i <= ib; ++i) cells_.ForCell(i, j, visit);
     }
-    Deliver(static_cast<const btDbvtBroadphase&>(*world.getBroadphase()), test);
+    // The walk order costs a climb up the tree per object: only worth it with more than one.
+    if (found_.size() > 1) Order(Dbvt(world), found_.size());
+    for (const Found& f : found_)
+        if (!test(f.object)) return;
 }
 
 template <class Visit>

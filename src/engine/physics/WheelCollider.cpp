@@ -73,12 +73,24 @@ void PhysicsWorld::Impl::UpdateWheels() {
         }
         scratch.resize(be.wheels.size());
         int grounded = 0;
+        // The wheels hang from one car: its rotation is worked out once for them all, and each
+        // wheel's is that times its own, as Transform::rotation makes it.
+        const Transform* mount = nullptr;
+        Quaternion mountRotation;
         for (size_t i = 0; i < be.wheels.size(); ++i) {
             WheelCollider& w = *be.wheels[i];
             WheelScratch& s = scratch[i];
             s = WheelScratch{};
             const Transform& t = *w.transform();
-            s.rotation = t.rotation();
+            if (const Transform* parent = t.parent()) {
+                if (parent != mount) {
+                    mount = parent;
+                    mountRotation = parent->rotation();
+                }
+                s.rotation = mountRotation * t.localRotation();
+            } else {
+                s.rotation = t.localRotation();
+            }
             s.up = s.rotation * Vector3::up();
             const Vector3& up = s.up;
             const float r = std::max(w.radius, 0.01f);

@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -116,7 +117,7 @@ TEST_P(MeshRaysTest, RaysReachTheSameTrianglesInTheSameOrderAsTheLibrarysWalk) {
         const unsigned flags[] = {0, btTriangleRaycastCallback::kF_FilterBackfaces, btTriangleRaycastCallback::kF_KeepUnflippedNormal};
         library.m_flags = ours.m_flags = flags[(r / 2) % 3];
         btCollisionWorld::rayTestSingle(from, to, &object, &shape, pose, library);
-        if (!index->RayTest(from, to, &object, ours)) continue;
+        if (!index->RayTest(from.getOrigin(), to.getOrigin(), &object, ours)) continue;
         ++indexed;
         hitting += library.hits.empty() ? 0 : 1;
         ASSERT_EQ(ours.hits, library.hits) << "ray " << r;
@@ -310,6 +311,78 @@ TEST_F(QueryWorldTest, WorldRaysMatchTheLibrarysRayTest) {
         }
     }
     EXPECT_GT(hits - groupHits, 300);
+}
+
+// Copies of one road plate stacked on the same spot over a flat terrain, a kerb across them and a
+// box: a wheel's ray finds the terrain and several objects whose hits tie to the bit, so which one
+// it reports rests on the library's walk order alone, among the plates and against the terrain
+// that the query tests last.
+TEST_F(QueryWorldTest, TiedHitsOverTheTerrainGoToTheObjectTheLibraryWalksFirst) {
+    GameObject* land = GameObject::Create("Terrain");
+    land->transform().setPosition({-40, -1, -40});
+    auto* t = land->AddComponent<TerrainCollider>();
+    t->resolution = 41;
+    t->size = {80, 2, 80};
+    t->heights.assign(41 * 41, 0.5f);  // level at y = 0
+    auto plate = std::make_shared<Mesh>();
+    plate->vertices = {{-8, 0, -6}, {8, 0, -6}, {8, 0, 6}, {-8, 0, 6}};
+    plate->triangles = {0, 2, 1, 0, 3, 2};
+    auto kerb = std::make_shared<Mesh>();
+    kerb->vertices = {{-1, 0.3f, -10}, {1, 0.3f, -10}, {1, 0.3f, 10}, {-1, 0.3f, 10}};
+    kerb->triangles = {0, 2, 1, 0, 3, 2};
+    struct Piece {
+        const char* name;
+        std::shared_ptr<Mesh> mesh;
+        Vector3 at;
+    };
+    const Piece pieces[] = {{"Plate", plate, {0, 0, 0}}, {"Copy", plate, {0, 0, 0}}, {"Raised", plate, {12, 0.3f, -4}},
+                            {"Kerb", kerb, {2, 0, 0}},   {"Ground copy", plate, {-12, 0, 4}}, {"Third", plate, {0, 0, 0}}};
+    std::vector<const Collider*> colliders;
+    for (const Piece& p : pieces) {
+        GameObject* go = GameObject::Create(p.name);
+        go->transform().setPosition(p.at);
+        auto* mc = go->AddComponent<MeshCollider>();
+        mc->sharedMesh = p.mesh;
+        colliders.push_back(mc);
+    }
+    Box("Block", {6, 0.5f, -3}, {1, 1, 1});
+    Steps(2);
+
+    btCollisionWorld& library = *world.impl().world;
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<int> wins(colliders.size() + 1, 0);  // per piece, and the terrain
+    for (int r = 0; r < 3000; ++r) {
+        // Short drops like a wheel's, over the stack, the kerb, the bare terrain and the block, some
+        // from right on a surface.
+        Vector3 from{next() * 36 - 18, 0.05f + next() * 1.5f, next() * 28 - 14};
+        if (r % 9 == 0) from.y = 0.3f;
+        if (r % 13 == 0) from = {6 + next() - 0.5f, 0.2f + next() * 0.6f, -3 + next() - 0.5f};  // inside the block
+        const Vector3 dir = r % 4 == 1 ? Vector3{next() - 0.5f, -1, next() - 0.5f} : Vector3{0, -1, 0};
+        const float len = 0.5f + next() * 2;
+        const Vector3 to = from + dir.normalized() * len;
+        ClosestWithPart expected(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
+        library.rayTest(expected.m_rayFromWorld, expected.m_rayToWorld, expected);
+        RaycastHit hit;
+        const bool got = Physics::Raycast(from, dir, hit, len);
+        ASSERT_EQ(got, expected.hasHit()) << "ray " << r;
+        if (!got) continue;
+        ASSERT_EQ(hit.collider, PartOf(expected.m_collisionObject, expected.child)) << "ray " << r;
+        ASSERT_EQ(hit.distance, expected.m_closestHitFraction * len) << "ray " << r;
+        const auto at = std::find(colliders.begin(), colliders.end(), hit.collider);
+        ++wins[static_cast<size_t>(at - colliders.begin())];
+        if (r % 200 == 199) Steps(1);  // a new tree epoch: the walk order is read anew
+    }
+    // The stacked copies and the terrain under them tie: rays over the stack and beside it must
+    // have gone to each side of those ties many times for the match to mean much.
+    EXPECT_GT(wins[0] + wins[1] + wins[5], 150);
+    EXPECT_GT(wins[2], 200);
+    EXPECT_GT(wins[3], 30);
+    EXPECT_GT(wins[4], 150);
+    EXPECT_GT(wins[6], 500);
 }
 
 // The library's closest-sweep callback, with the part of a body hit and the objects a query with
