@@ -182,7 +182,6 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     events.reserve(1024);
     contactBuffer.reserve(4096);
     scratch.reserve(16);
-    rayObjects.reserve(256);
     movers.reserve(64);
 }
 

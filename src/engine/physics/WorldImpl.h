@@ -377,7 +377,6 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPoint> contactBuffer;
     std::vector<physics_detail::PairEvent> events;
     std::vector<physics_detail::WheelScratch> scratch;
-    std::vector<btCollisionObject*> rayObjects;  // a ray's candidates in the walk order
     std::vector<btCollisionObject*> movers;      // the objects the step's bounds pass updates
 
     // Registration from the components.
