@@ -1,9 +1,3 @@
-// The straight-line vector arithmetic here (the ray into the mesh's frame, the walk's set-up, the
-// triangle test) takes more instructions when the compiler packs it into SIMD lanes than as plain
-// scalar code, so this file is built without that packing. It changes no result: the packing
-// never reorders the arithmetic.
-#pragma GCC optimize("no-tree-slp-vectorize")
-
 #include "engine/physics/MeshRays.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
