@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <typeinfo>
@@ -198,12 +199,15 @@ void MeshTree::BuildRange(int start, int end, Box& box) {
 }
 
 bool UnitMeshBounds(const btStridingMeshInterface& mesh, btVector3& aabbMin, btVector3& aabbMax) {
-    // Per axis and side: how far out the best vertex lies along it (the library's dot product
-    // with a unit axis, which for finite coordinates orders vertices as the coordinate does)
-    // and its coordinate. The library starts each scan below -BT_LARGE_FLOAT.
-    float reach[3][2], coordinate[3][2];
-    for (auto& r : reach) r[0] = r[1] = -BT_LARGE_FLOAT;
-    for (auto& c : coordinate) c[0] = c[1] = 0.0f;
+    // Per axis and side: the coordinate of the best vertex so far, three axes in the lanes of a
+    // vector. The library's scan takes a vertex that lies further out along the axis than the
+    // best (its dot product with a unit axis, which for finite coordinates orders vertices as
+    // the coordinate does), starting below -BT_LARGE_FLOAT: a greater coordinate for the upper
+    // side, a lesser one for the lower (the negated coordinate greater), ties to the first.
+    using Lanes = float __attribute__((vector_size(16)));
+    using Mask = int32_t __attribute__((vector_size(16)));
+    Lanes hi = Lanes{} - BT_LARGE_FLOAT, lo = Lanes{} + BT_LARGE_FLOAT;
+    Mask finite = Mask{} - 1;
     bool any = false;
     for (int p = 0; p < mesh.getNumSubParts(); ++p) {
         const unsigned char *vertexBase, *indexBase;
@@ -220,27 +224,20 @@ bool UnitMeshBounds(const btStridingMeshInterface& mesh, btVector3& aabbMin, btV
                                                                 : reinterpret_cast<const unsigned short*>(tri)[k];
                 const auto* xyz = reinterpret_cast<const float*>(vertexBase + static_cast<size_t>(v) *
                                                                                   static_cast<size_t>(vertexStride));
-                for (int a = 0; a < 3; ++a) {
-                    const float c = xyz[a];
-                    if (!(std::fabs(c) < BT_LARGE_FLOAT)) return false;
-                    if (c > reach[a][1]) {
-                        reach[a][1] = c;
-                        coordinate[a][1] = c;
-                    }
-                    if (-c > reach[a][0]) {
-                        reach[a][0] = -c;
-                        coordinate[a][0] = c;
-                    }
-                }
+                const Lanes c{xyz[0], xyz[1], xyz[2], 0.0f};
+                finite &= reinterpret_cast<Lanes>(reinterpret_cast<Mask>(c) & 0x7fffffff) < BT_LARGE_FLOAT;  // |c|
+                hi = c > hi ? c : hi;
+                lo = c < lo ? c : lo;
             }
             any = true;
         }
     }
-    if (!any) return false;
+    // A coordinate that is not finite: the library's comparisons rest on its dot products.
+    if (!any || !(finite[0] && finite[1] && finite[2])) return false;
     // The library adds and takes away the shape's margin, which is still zero then.
     constexpr float kMargin = 0.0f;
-    aabbMin.setValue(coordinate[0][0] - kMargin, coordinate[1][0] - kMargin, coordinate[2][0] - kMargin);
-    aabbMax.setValue(coordinate[0][1] + kMargin, coordinate[1][1] + kMargin, coordinate[2][1] + kMargin);
+    aabbMin.setValue(lo[0] - kMargin, lo[1] - kMargin, lo[2] - kMargin);
+    aabbMax.setValue(hi[0] + kMargin, hi[1] + kMargin, hi[2] + kMargin);
     return true;
 }
 
