@@ -1,5 +1,7 @@
 #include "world/WorldMap.h"
 
+#include "world/Exp4.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -118,15 +120,21 @@ int LaneBits(Int4 mask) {
 
 bool AnyLane(Int4 mask) { return LaneBits(mask) != 0; }
 
-// exp of the lanes in mask (0 in the others).
+// std::exp lane by lane of each of `count` vectors.
+template <int Most>
+void ExpAll(const Float4* arg, Float4* out, int count = Most) {
+    if (count == 0) return;
+    float in[4 * Most], result[4 * Most];
+    for (int i = 0; i < count; ++i) Store4(&in[4 * i], arg[i]);
+    Exp4(in, result, count);
+    for (int i = 0; i < count; ++i) out[i] = Load4(&result[4 * i]);
+}
+
+// std::exp of the lanes in mask (whole vectors are worked out; the others come back as 0).
 Float4 ExpLanes(Float4 arg, Int4 mask) {
-    Float4 r{};
-    const int bits = LaneBits(mask);
-    if (bits & 1) r[0] = std::exp(arg[0]);
-    if (bits & 2) r[1] = std::exp(arg[1]);
-    if (bits & 4) r[2] = std::exp(arg[2]);
-    if (bits & 8) r[3] = std::exp(arg[3]);
-    return r;
+    Float4 e;
+    ExpAll<1>(&arg, &e);
+    return Select(mask, e, Float4{});
 }
 
 // Lane by lane: floor(log2 |v|) for |v| of 2^-90 or more; for smaller values (subnormals and
@@ -179,9 +187,14 @@ const std::array<BumpScale, std::size(kBumpTable)> kBumpScale = [] {
     return scale;
 }();
 
+// The argument of bump i's exponential, as the relief spells it out.
+Float4 BumpArgument(int i, Float4 colSquare, Float4 rowSquare) {
+    return -(colSquare + rowSquare) / kBumpTable[i].spread;
+}
+
 // The terms of bump i in the lanes of `mask`, as the relief spells them out.
 Float4 BumpTerms(int i, Float4 colSquare, Float4 rowSquare, Int4 mask) {
-    return kBumpTable[i].weight * ExpLanes(-(colSquare + rowSquare) / kBumpTable[i].spread, mask);
+    return kBumpTable[i].weight * ExpLanes(BumpArgument(i, colSquare, rowSquare), mask);
 }
 
 // base + the sum of bumps First .. First + N - 1, in each lane of `open` (the others are left
@@ -193,7 +206,8 @@ Float4 BumpTerms(int i, Float4 colSquare, Float4 rowSquare, Int4 mask) {
 // - The terms before m, under 2^(lead + log2(N - 1) + 0.011), are lost in term m when
 //   lead + 25 + log2(N - 1) + 0.05 <= top.
 // - A term after m joins a sum of at least term m, and is lost in it when its level + 25.05 <= top.
-// The sum starts from +0, which the first term evaluated (+0 or more) replaces exactly.
+// The sum starts from +0, which the first term evaluated (+0 or more) replaces exactly. The
+// exponentials any lane takes are worked out together first.
 template <int First, int N>
 [[gnu::always_inline]] inline Float4 AddBumps(Float4 base, const Float4* colSquare, const Float4* rowSquare,
                                               const Float4* colLevel, const Float4* rowLevel, Int4 open) {
@@ -223,13 +237,21 @@ template <int First, int N>
 #pragma GCC unroll 4
     for (int i = 0; i < N - 1; ++i) lead = Select((Int4{} + i < m) & (lead < level[i]), level[i], lead);
     const Int4 from = sure & (lead + kLeadLost <= top) & m;  // m, or else 0
-    Float4 sum{};
+    Int4 lanes[N];
+    Float4 arg[N], e[N];
+    int count = 0, slot[N];
 #pragma GCC unroll 4
     for (int i = 0; i < N; ++i) {
         const Int4 in = ((from <= i) & (Int4{} + i <= m)) | ((m < i) & ~(sure & (level[i] + 25.05f <= top)));
-        if (const Int4 lanes = in & wanted; AnyLane(lanes))
-            sum = Select(lanes, sum + BumpTerms(First + i, colSquare[First + i], rowSquare[First + i], lanes), sum);
+        lanes[i] = in & wanted;
+        slot[i] = count;
+        if (AnyLane(lanes[i])) arg[count++] = BumpArgument(First + i, colSquare[First + i], rowSquare[First + i]);
     }
+    ExpAll<N>(arg, e, count);
+    Float4 sum{};
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i)
+        if (AnyLane(lanes[i])) sum = Select(lanes[i], sum + kBumpTable[First + i].weight * e[slot[i]], sum);
     return Select(kept, base, base + sum);
 }
 
@@ -780,10 +802,8 @@ void WorldMap::Base4(const Columns4& col, const Rows4& row, Samples4& s) const {
     if (const Int4 lanes =
             ~(row.level[kFixBump] - col.level[kFixBump] + baseFixLevel_ + 25.05f <= BinaryExponent4(h)) & s.active;
         AnyLane(lanes))
-        h = Select(
-            lanes,
-            h + baseFix_ * ExpLanes(-(col.bump[kFixBump] + row.bump[kFixBump]) / kBumpTable[kFixBump].spread, lanes),
-            h);
+        h = Select(lanes,
+                   h + baseFix_ * ExpLanes(BumpArgument(kFixBump, col.bump[kFixBump], row.bump[kFixBump]), lanes), h);
     s.base = h;
 }
 
@@ -1117,8 +1137,12 @@ void WorldMap::BuildHeights() {
                 // Far from the ridge its share (under 3e-12 m) is lost in the rounding of any
                 // height off the zero line: the two exponentials are left out there.
                 const Float4 size = reinterpret_cast<Float4>(reinterpret_cast<Int4>(h) & 0x7fffffff);  // fabs
-                if (const Int4 near = ((a2 + c2 < 30.0f) | (size < 1e-4f)) & s.active; AnyLane(near))
-                    h = Select(near, h + 28.0f * (ExpLanes(-a2, near) * ExpLanes(-c2, near)), h);
+                if (const Int4 near = ((a2 + c2 < 30.0f) | (size < 1e-4f)) & s.active; AnyLane(near)) {
+                    const Float4 arg[2] = {-a2, -c2};
+                    Float4 e[2];
+                    ExpAll<2>(arg, e);
+                    h = Select(near, h + 28.0f * (e[0] * e[1]), h);
+                }
             }
             float* const out = &heights_[static_cast<size_t>(iz) * un + static_cast<size_t>(ix0)];
             if (ix0 + 4 <= n)

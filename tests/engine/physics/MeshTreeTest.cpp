@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <btBulletCollisionCommon.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -54,30 +53,74 @@ TestMesh MakeMesh(const MeshTreeCase& c) {
     return m;
 }
 
+// Builds the library's tree for `data` at `scaling` and ours, and checks they are the same node
+// for node and header for header; the number of subtree headers.
+int ExpectLibrarysTree(btStridingMeshInterface& data, const btVector3& scaling) {
+    btBvhTriangleMeshShape shape(&data, true, true);
+    shape.setLocalScaling(scaling);
+    auto& theirs = *shape.getOptimizedBvh();
+    MeshTree ours;
+    EXPECT_TRUE(ours.Build(&data, shape.getLocalAabbMin(), shape.getLocalAabbMax()));
+    EXPECT_EQ(ours.getQuantizedNodeArray().size(), theirs.getQuantizedNodeArray().size());
+    if (ours.getQuantizedNodeArray().size() != theirs.getQuantizedNodeArray().size()) return 0;
+    for (int n = 0; n < theirs.getQuantizedNodeArray().size(); ++n)
+        if (!SameNode(ours.getQuantizedNodeArray()[n], theirs.getQuantizedNodeArray()[n])) {
+            ADD_FAILURE() << "node " << n;
+            return 0;
+        }
+    EXPECT_EQ(ours.getSubtreeInfoArray().size(), theirs.getSubtreeInfoArray().size());
+    if (ours.getSubtreeInfoArray().size() != theirs.getSubtreeInfoArray().size()) return 0;
+    for (int h = 0; h < theirs.getSubtreeInfoArray().size(); ++h)
+        if (!SameHeader(ours.getSubtreeInfoArray()[h], theirs.getSubtreeInfoArray()[h])) {
+            ADD_FAILURE() << "header " << h;
+            return 0;
+        }
+    return theirs.getSubtreeInfoArray().size();
+}
+
 // The tree our build makes is the library's own, node for node and header for header: road-like
 // sheets, soups, flat and sliver triangles, meshes small and large enough for many subtrees.
 TEST_P(MeshTreeTest, BuildsTheLibrarysTree) {
     const MeshTreeCase& c = GetParam();
     TestMesh m = MakeMesh(c);
-    auto& vertices = m.vertices;
-    auto& indices = m.indices;
-    btTriangleIndexVertexArray data(c.triangles, indices.data(), 3 * sizeof(int), static_cast<int>(vertices.size() / 3),
-                                    vertices.data(), 3 * sizeof(float));
-    btBvhTriangleMeshShape shape(&data, true, true);
-    shape.setLocalScaling(c.scaling);
-    const btOptimizedBvh& library = *shape.getOptimizedBvh();
-
-    MeshTree ours;
-    ASSERT_TRUE(ours.Build(&data, shape.getLocalAabbMin(), shape.getLocalAabbMax()));
-    auto& theirs = const_cast<btOptimizedBvh&>(library);
-    ASSERT_EQ(ours.getQuantizedNodeArray().size(), theirs.getQuantizedNodeArray().size());
-    for (int n = 0; n < theirs.getQuantizedNodeArray().size(); ++n)
-        ASSERT_TRUE(SameNode(ours.getQuantizedNodeArray()[n], theirs.getQuantizedNodeArray()[n])) << "node " << n;
-    ASSERT_EQ(ours.getSubtreeInfoArray().size(), theirs.getSubtreeInfoArray().size());
-    for (int h = 0; h < theirs.getSubtreeInfoArray().size(); ++h)
-        ASSERT_TRUE(SameHeader(ours.getSubtreeInfoArray()[h], theirs.getSubtreeInfoArray()[h])) << "header " << h;
+    btTriangleIndexVertexArray data(c.triangles, m.indices.data(), 3 * sizeof(int),
+                                    static_cast<int>(m.vertices.size() / 3), m.vertices.data(), 3 * sizeof(float));
+    const int headers = ExpectLibrarysTree(data, c.scaling);
     if (c.triangles > 200) {
-        EXPECT_GT(theirs.getSubtreeInfoArray().size(), 4);
+        EXPECT_GT(headers, 4);
+    }
+}
+
+// The same for a mesh in two parts, one with 16-bit indices and padded vertices (the leaves'
+// part numbers and the reads of each kind), and for a mesh interface of another kind, whose
+// triangles the build leaves to the library's own walk.
+TEST(MeshTree, BuildsTheLibrarysTreeOfPartsAndOtherMeshes) {
+    const TestMesh a = MakeMesh({"A", 700, 0.3f, {1, 1, 1}}), b = MakeMesh({"B", 500, 0.0f, {1, 1, 1}});
+    std::vector<float> padded;  // b's vertices four floats apart, shifted along x
+    for (size_t v = 0; v < b.vertices.size(); v += 3)
+        padded.insert(padded.end(), {b.vertices[v] + 150.0f, b.vertices[v + 1], b.vertices[v + 2], -1.0f});
+    const std::vector<unsigned short> shortIndices(b.indices.begin(), b.indices.end());
+    for (const btVector3 scaling : {btVector3(1, 1, 1), btVector3(0.5f, 3.0f, 1.5f)}) {
+        btTriangleIndexVertexArray parts(700, const_cast<int*>(a.indices.data()), 3 * sizeof(int),
+                                         static_cast<int>(a.vertices.size() / 3), const_cast<float*>(a.vertices.data()),
+                                         3 * sizeof(float));
+        btIndexedMesh second;
+        second.m_numTriangles = 500;
+        second.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(shortIndices.data());
+        second.m_triangleIndexStride = 3 * sizeof(unsigned short);
+        second.m_numVertices = static_cast<int>(padded.size() / 4);
+        second.m_vertexBase = reinterpret_cast<const unsigned char*>(padded.data());
+        second.m_vertexStride = 4 * sizeof(float);
+        parts.addIndexedMesh(second, PHY_SHORT);
+        EXPECT_GT(ExpectLibrarysTree(parts, scaling), 4);
+
+        struct OtherMesh final : btTriangleIndexVertexArray {
+            using btTriangleIndexVertexArray::btTriangleIndexVertexArray;
+        };
+        OtherMesh other(700, const_cast<int*>(a.indices.data()), 3 * sizeof(int),
+                        static_cast<int>(a.vertices.size() / 3), const_cast<float*>(a.vertices.data()),
+                        3 * sizeof(float));
+        EXPECT_GT(ExpectLibrarysTree(other, scaling), 1);
     }
 }
 
@@ -98,8 +141,8 @@ TEST_P(MeshTreeTest, FindsTheShapesBox) {
 // Where the library's scans meet a tie or a zero, the first vertex along wins, down to the sign
 // of a zero bound; vertices no triangle uses do not count; meshes it cannot read are left to it.
 TEST(UnitMeshBounds, TiesZerosAndRefusals) {
-    std::vector<float> vertices{-0.0f, 0.0f, -0.0f,  0.0f, -0.0f, 0.0f,  -0.0f, 0.0f, 0.0f,  99.0f, 99.0f, -99.0f,
-                                0.0f, 0.0f, -0.0f};
+    std::vector<float> vertices{-0.0f, 0.0f,  -0.0f, 0.0f,   -0.0f, 0.0f, -0.0f, 0.0f,
+                                0.0f,  99.0f, 99.0f, -99.0f, 0.0f,  0.0f, -0.0f};
     for (const std::vector<int>& indices : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 2, 0, 4, 4, 1}}) {
         btTriangleIndexVertexArray data(static_cast<int>(indices.size() / 3), const_cast<int*>(indices.data()),
                                         3 * sizeof(int), 5, vertices.data(), 3 * sizeof(float));
@@ -120,8 +163,10 @@ TEST(UnitMeshBounds, TiesZerosAndRefusals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, MeshTreeTest,
-                         ::testing::Values(MeshTreeCase{"One", 1, 0.0f, {1, 1, 1}}, MeshTreeCase{"Few", 5, 1.0f, {1, 1, 1}},
-                                           MeshTreeCase{"Road", 2000, 0.0f, {1, 1, 1}}, MeshTreeCase{"Soup", 3000, 1.0f, {1, 1, 1}},
+                         ::testing::Values(MeshTreeCase{"One", 1, 0.0f, {1, 1, 1}},
+                                           MeshTreeCase{"Few", 5, 1.0f, {1, 1, 1}},
+                                           MeshTreeCase{"Road", 2000, 0.0f, {1, 1, 1}},
+                                           MeshTreeCase{"Soup", 3000, 1.0f, {1, 1, 1}},
                                            MeshTreeCase{"ScaledRoad", 1500, 0.1f, {2.0f, 0.5f, 1.25f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
