@@ -16,6 +16,9 @@ constexpr int kMaxDepth = 128;
 // The grid is built again once this many leaves have settled into the tree or left it since.
 constexpr int kMaxSettled = 32;
 constexpr int kMaxForgotten = 64;
+// How far past a mover's box its near list reaches, each way: a car at speed crosses it in a
+// dozen steps or so; a wider reach would make every search test more boxes.
+constexpr float kNearReach = 8.0f;
 
 // Lists grow with room to spare, so that a grid built again over a few more leaves than before
 // does not reach the heap in the middle of a step.
@@ -58,11 +61,13 @@ void FixedGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& 
     // when it would have searched, which tells whether to search here.
     auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     const int fixedLeaves = m_sets[1].m_leaves;
+    const Shape shape = FixedShape();
     const bool cleanup = m_needcleanup;
     m_needcleanup = false;
     m_deferedcollide = true;
     btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
     m_deferedcollide = false;
+    Reshaped(shape);
     const bool search = m_needcleanup;
     m_needcleanup = cleanup || search;
     if (m_sets[1].m_leaves != fixedLeaves) {
@@ -77,8 +82,12 @@ void FixedGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& 
 }
 
 void FixedGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    const auto id = static_cast<size_t>(proxy->m_uniqueId);
+    if (id < near_.size()) near_[id].proxy = nullptr;
     const int fixedLeaves = m_sets[1].m_leaves;
+    const Shape shape = FixedShape();
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    Reshaped(shape);
     if (m_sets[1].m_leaves == fixedLeaves - 1) Forget(static_cast<btDbvtProxy*>(proxy));
     else if (m_sets[1].m_leaves != fixedLeaves) valid_ = false;
 }
@@ -90,7 +99,9 @@ void FixedGridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     settling_.clear();
     for (btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; p; p = p->links[1]) settling_.push_back(p);
     const int fixedLeaves = m_sets[1].m_leaves;
+    const Shape shape = FixedShape();
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    Reshaped(shape);
     if (m_sets[1].m_leaves == fixedLeaves || !valid_) return;
     bool settled = m_sets[1].m_leaves == fixedLeaves + static_cast<int>(settling_.size());
     for (const btDbvtProxy* p : settling_) settled = settled && p->stage == STAGECOUNT && p->leaf && IsNumber(p->leaf->volume);
@@ -99,10 +110,11 @@ void FixedGridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
         return;
     }
     for (const btDbvtProxy* p : settling_) {
-        items_.push_back({p->leaf->volume, p->leaf, p, true});
+        items_.push_back({p->leaf->volume, p->leaf, p, true, 0, {0, 0}});
         stamp_.push_back(0);
         ++settled_;
     }
+    ++built_;
 }
 
 void FixedGridBroadphase::Forget(const btDbvtProxy* proxy) {
@@ -119,6 +131,7 @@ void FixedGridBroadphase::Forget(const btDbvtProxy* proxy) {
 void FixedGridBroadphase::resetPool(btDispatcher* dispatcher) {
     btDbvtBroadphase::resetPool(dispatcher);
     valid_ = false;
+    ++shape_;
 }
 
 void FixedGridBroadphase::Process(const btDbvtNode* fixedLeaf, const btDbvtNode* leaf) {
@@ -128,6 +141,7 @@ void FixedGridBroadphase::Process(const btDbvtNode* fixedLeaf, const btDbvtNode*
 
 void FixedGridBroadphase::Rebuild() {
     valid_ = true;
+    ++built_;
     walkOnly_ = false;
     settled_ = forgotten_ = 0;
     // Every leaf of the fixed tree. The scratch lists are members: a rebuild allocates nothing once
@@ -155,10 +169,10 @@ void FixedGridBroadphase::Rebuild() {
         const btVector3& lo = n->volume.Mins();
         const btVector3& hi = n->volume.Maxs();
         if (hi.x() - lo.x() > kCell * 8 || hi.z() - lo.z() > kCell * 8) {
-            large.push_back({n->volume, n, static_cast<const btDbvtProxy*>(n->data), true});
+            large.push_back({n->volume, n, static_cast<const btDbvtProxy*>(n->data), true, 0, {0, 0}});
             continue;
         }
-        small.push_back({n->volume, n, static_cast<const btDbvtProxy*>(n->data), true});
+        small.push_back({n->volume, n, static_cast<const btDbvtProxy*>(n->data), true, 0, {0, 0}});
         x0 = std::min(x0, lo.x());
         z0 = std::min(z0, lo.z());
         x1 = std::max(x1, hi.x());
@@ -183,17 +197,16 @@ void FixedGridBroadphase::Rebuild() {
     });
 }
 
-bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
-    if (!valid_) Rebuild();
-    const btDbvtVolume& q = proxy->leaf->volume;
-    if (walkOnly_ || !IsNumber(q)) return false;
+void FixedGridBroadphase::Gather(Near& near, const btDbvtVolume& region) {
+    near.items.clear();
+    near.region = region;
+    near.built = built_;
     if (++query_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         query_ = 1;
     }
-    found_.clear();
     auto test = [&](uint32_t n) {
-        if (items_[n].live && Intersect(items_[n].volume, q)) found_.push_back({{0, 0}, items_[n].leaf});
+        if (items_[n].live && Intersect(items_[n].volume, region)) near.items.push_back(n);
     };
     // Items too large for the cells are in none of them: no stamp is needed to take them once.
     auto visit = [&](uint32_t n) {
@@ -203,20 +216,47 @@ bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
     };
     for (size_t n = gridded_; n < items_.size(); ++n) test(static_cast<uint32_t>(n));
     if (!cells_.empty()) {
-        const int ia = cells_.CellX(q.Mins().x()), ib = cells_.CellX(q.Maxs().x());
-        const int ja = cells_.CellZ(q.Mins().z()), jb = cells_.CellZ(q.Maxs().z());
+        const int ia = cells_.CellX(region.Mins().x()), ib = cells_.CellX(region.Maxs().x());
+        const int ja = cells_.CellZ(region.Mins().z()), jb = cells_.CellZ(region.Maxs().z());
         for (int j = ja; j <= jb; ++j)
             for (int i = ia; i <= ib; ++i) cells_.ForCell(i, j, visit);
     }
+}
+
+bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
+    if (!valid_) Rebuild();
+    const btDbvtVolume& q = proxy->leaf->volume;
+    if (walkOnly_ || !IsNumber(q)) return false;
+    const auto id = static_cast<size_t>(proxy->m_uniqueId);
+    if (id >= near_.size()) near_.resize(std::max(id + 1, near_.size() + near_.size() / 2));
+    Near& near = near_[id];
+    if (near.proxy == proxy && near.built == built_ && near.region.Contain(q)) {
+        ++nearSearches_;
+    } else {
+        near.proxy = proxy;
+        const btVector3 reach(kNearReach, kNearReach, kNearReach);
+        Gather(near, btDbvtVolume::FromMM(q.Mins() - reach, q.Maxs() + reach));
+    }
+    found_.clear();
+    for (uint32_t n : near.items)
+        if (items_[n].live && Intersect(items_[n].volume, q)) found_.push_back({{0, 0}, items_[n].leaf, n});
     if (found_.size() > 1) {
         // The walk's order: at the first level where two paths part, the second child's comes first.
+        // An item's path is worked out once for each shape of the tree.
         for (Found& f : found_) {
-            int depth = 0;
-            for (const btDbvtNode* n = f.leaf; n->parent; n = n->parent) ++depth;
-            if (depth > kMaxDepth) return false;
-            int level = depth - 1;
-            for (const btDbvtNode* n = f.leaf; n->parent; n = n->parent, --level)
-                if (n->parent->childs[0] == n) f.key[level / 64] |= uint64_t{1} << (63 - level % 64);
+            Item& it = items_[f.item];
+            if (it.keyShape != shape_) {
+                int depth = 0;
+                for (const btDbvtNode* n = f.leaf; n->parent; n = n->parent) ++depth;
+                if (depth > kMaxDepth) return false;
+                it.key[0] = it.key[1] = 0;
+                int level = depth - 1;
+                for (const btDbvtNode* n = f.leaf; n->parent; n = n->parent, --level)
+                    if (n->parent->childs[0] == n) it.key[level / 64] |= uint64_t{1} << (63 - level % 64);
+                it.keyShape = shape_;
+            }
+            f.key[0] = it.key[0];
+            f.key[1] = it.key[1];
         }
         std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
             return a.key[0] != b.key[0] ? a.key[0] < b.key[0] : a.key[1] < b.key[1];

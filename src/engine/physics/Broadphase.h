@@ -17,10 +17,11 @@ namespace rc::physics_detail {
 // the cost of moving a car. Here the fixed tree's leaves are also kept in a ground grid; a moved
 // box takes the leaves of the cells it covers whose boxes it overlaps (the walk reaches a leaf
 // exactly then: every node holds the boxes below it) and files them in the walk's order (the
-// second child first), so the same pairs reach the pair cache in the same order. The other tree,
-// of the few moving objects, is walked as before. Leaves that leave the fixed tree are struck off
-// and those that settle into it are tested by every search, until there are enough of either to
-// build the grid again.
+// second child first), so the same pairs reach the pair cache in the same order. A mover keeps
+// the leaves near its box for the searches that follow, while its box stays among them, and a
+// leaf's path is kept while the tree keeps its shape. The other tree, of the few moving objects,
+// is walked as before. Leaves that leave the fixed tree are struck off and those that settle into
+// it are tested by every search, until there are enough of either to build the grid again.
 class FixedGridBroadphase final : public btDbvtBroadphase {
 public:
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) override;
@@ -30,6 +31,8 @@ public:
 
     // Pair searches of the fixed tree the grid answered; the others walked the tree.
     long gridSearches() const { return gridSearches_; }
+    // Of those, the searches answered from the mover's near list without visiting the grid.
+    long nearSearches() const { return nearSearches_; }
 
 private:
     struct Item {
@@ -37,18 +40,45 @@ private:
         const btDbvtNode* leaf;
         const btDbvtProxy* proxy;
         bool live;
+        // The leaf's path from the root (see Found) as of the tree's shape `keyShape`.
+        uint64_t keyShape = 0;
+        uint64_t key[2] = {0, 0};
+    };
+    // A mover's near list: the grid's live items whose boxes overlapped `region` when gathered.
+    // While the mover's box stays inside the region, the boxes it overlaps are among them (a box
+    // overlapping a smaller one overlaps the larger), so a search tests only those. Items that
+    // leave the tree are struck off the grid's list, which the search reads; a new item or a grid
+    // built again makes every near list out of date (`built`).
+    struct Near {
+        const btDbvtProxy* proxy = nullptr;
+        uint64_t built = 0;
+        btDbvtVolume region;
+        std::vector<uint32_t> items;
     };
     struct Found {
         uint64_t key[2];  // the leaf's path from the root, walked first smallest
         const btDbvtNode* leaf;
+        uint32_t item;
     };
     // Files the pairs of the moved `proxy` with the fixed tree's leaves, as the library's walk of
     // that tree would. False when it cannot tell (the caller walks the tree itself).
     bool CollideFixed(btDbvtProxy* proxy);
     void Rebuild();
+    // Fills `near` with the live items whose boxes overlap `region`.
+    void Gather(Near& near, const btDbvtVolume& region);
     // `proxy` has left the fixed tree.
     void Forget(const btDbvtProxy* proxy);
     void Process(const btDbvtNode* fixedLeaf, const btDbvtNode* leaf);
+    // The fixed tree takes leaves, loses them or is reshaped only by the library's calls these
+    // overrides wrap, each of which changes its count of leaves or its reshaping path.
+    struct Shape {
+        int leaves;
+        unsigned path;
+    };
+    Shape FixedShape() const { return {m_sets[1].m_leaves, m_sets[1].m_opath}; }
+    void Reshaped(const Shape& before) {
+        if (before.leaves != m_sets[1].m_leaves || before.path != m_sets[1].m_opath) ++shape_;
+    }
 
     bool valid_ = false;
     bool walkOnly_ = false;  // a box the grid cannot stand for (not a number) is in the tree
@@ -63,7 +93,10 @@ private:
     std::vector<const btDbvtNode*> stack_;
     std::vector<Found> found_;
     uint32_t query_ = 0;
-    long gridSearches_ = 0;
+    uint64_t built_ = 1;            // bumped whenever the items change other than by striking off
+    uint64_t shape_ = 1;            // bumped whenever the fixed tree may have changed its shape
+    std::vector<Near> near_;        // by proxy id
+    long gridSearches_ = 0, nearSearches_ = 0;
 };
 
 }  // namespace rc::physics_detail

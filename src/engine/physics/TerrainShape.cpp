@@ -1,6 +1,7 @@
 #include "engine/physics/TerrainShape.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rc::physics_detail {
 
@@ -9,7 +10,35 @@ namespace {
 // The library's rounding of a point in the field's frame to a sample index.
 int Quantized(btScalar x) { return x < 0.0f ? static_cast<int>(x - 0.5f) : static_cast<int>(x + 0.5f); }
 
+// Whether two poses hold the same bits (the padding of each row aside).
+bool SamePose(const btTransform& a, const btTransform& b) {
+    const btMatrix3x3 &ma = a.getBasis(), &mb = b.getBasis();
+    return std::memcmp(&ma[0], &mb[0], 3 * sizeof(btScalar)) == 0 && std::memcmp(&ma[1], &mb[1], 3 * sizeof(btScalar)) == 0 &&
+           std::memcmp(&ma[2], &mb[2], 3 * sizeof(btScalar)) == 0 &&
+           std::memcmp(&a.getOrigin(), &b.getOrigin(), 3 * sizeof(btScalar)) == 0;
+}
+
 }  // namespace
+
+void TerrainShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+    if (!boundsKnown_ || !SamePose(t, boundsPose_)) {
+        btHeightfieldTerrainShape::getAabb(t, boundsMin_, boundsMax_);
+        boundsPose_ = t;
+        boundsKnown_ = true;
+    }
+    aabbMin = boundsMin_;
+    aabbMax = boundsMax_;
+}
+
+void TerrainShape::setLocalScaling(const btVector3& scaling) {
+    boundsKnown_ = false;
+    btHeightfieldTerrainShape::setLocalScaling(scaling);
+}
+
+void TerrainShape::setMargin(btScalar margin) {
+    boundsKnown_ = false;
+    btHeightfieldTerrainShape::setMargin(margin);
+}
 
 TerrainShape::TerrainShape(int res, const float* heights, float top)
     : btHeightfieldTerrainShape(res, res, heights, 0.0f, top, 1, false), res_(res), heights_(heights) {}

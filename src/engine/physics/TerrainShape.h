@@ -17,6 +17,12 @@ public:
     TerrainShape(int res, const float* heights, float top);
 
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
+    // The library's bounds, kept for the last pose asked: a contact pass asks them twice for each
+    // box near the terrain, always at the terrain's one pose. The bounds depend on nothing else
+    // but the scaling and margin, whose setters forget them.
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+    void setLocalScaling(const btVector3& scaling) override;
+    void setMargin(btScalar margin) override;
 
     // Whether no triangle of the field can reach the box's height range over the box's ground area
     // (the box in the shape's frame, as processAllTriangles takes it). False when it cannot tell.
@@ -26,6 +32,9 @@ private:
     static constexpr int kMaxSamples = 1024;  // past that, the library's own walk
     int res_;
     const float* heights_;  // res x res, the library's own field data
+    mutable bool boundsKnown_ = false;
+    mutable btTransform boundsPose_;
+    mutable btVector3 boundsMin_, boundsMax_;
 };
 
 }  // namespace rc::physics_detail

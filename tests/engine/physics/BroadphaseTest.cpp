@@ -65,10 +65,14 @@ struct Scene {
     const char* name;
     int statics, movers;
     float area;       // side of the square the statics stand in
+    float speed;      // of the movers, at most, per step along x and z
     int steps;
     // Every `every` steps, one of each: a static nudged, one taken away and a new one put down, a
     // mover teleported (0: never).
     int nudgeEvery, replaceEvery, teleportEvery;
+    // At least this share of the searches is answered from the movers' near lists (statics that
+    // settle often leave them out of date).
+    float nearShare;
 };
 
 class BroadphaseTest : public ::testing::TestWithParam<Scene> {};
@@ -98,7 +102,7 @@ TEST_P(BroadphaseTest, FilesTheLibrarysPairsInItsOrder) {
     const btVector3 carHalf(1, 0.8f, 2.2f);
     for (int i = 0; i < s.movers; ++i) {
         const btVector3 at(uniform(-s.area / 3, s.area / 3), 0, uniform(-s.area / 3, s.area / 3));
-        movers.push_back({t.Create(at - carHalf, at + carHalf), at, btVector3(uniform(-1.5f, 1.5f), 0, uniform(-1.5f, 1.5f))});
+        movers.push_back({t.Create(at - carHalf, at + carHalf), at, btVector3(uniform(-s.speed, s.speed), 0, uniform(-s.speed, s.speed))});
     }
     long pairsSeen = 0;
     for (int step = 0; step < s.steps; ++step) {
@@ -132,13 +136,16 @@ TEST_P(BroadphaseTest, FilesTheLibrarysPairsInItsOrder) {
     }
     EXPECT_GT(pairsSeen, s.steps) << "the movers meet things";
     EXPECT_GT(t.ours.gridSearches(), s.steps * s.movers / 2) << "the grid answers the searches";
+    EXPECT_GE(static_cast<float>(t.ours.nearSearches()), s.nearShare * static_cast<float>(t.ours.gridSearches()))
+        << "the near lists answer their share";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BroadphaseTest,
-                         ::testing::Values(Scene{"Town", 400, 12, 1500, 400, 3, 5, 17},
-                                           Scene{"Quiet", 200, 4, 600, 200, 0, 0, 0},
-                                           Scene{"Busy", 150, 30, 400, 300, 1, 2, 3},
-                                           Scene{"FewStatics", 3, 6, 60, 200, 2, 1, 0}),
+                         ::testing::Values(Scene{"Town", 400, 12, 1500, 1.5f, 400, 3, 5, 17, 0.25f},
+                                           Scene{"Traffic", 400, 12, 800, 0.4f, 600, 7, 11, 29, 0.6f},
+                                           Scene{"Quiet", 200, 4, 600, 1.5f, 200, 0, 0, 0, 0.4f},
+                                           Scene{"Busy", 150, 30, 400, 1.5f, 300, 1, 2, 3, 0.0f},
+                                           Scene{"FewStatics", 3, 6, 60, 1.5f, 200, 2, 1, 0, 0.2f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

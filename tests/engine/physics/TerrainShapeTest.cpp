@@ -67,6 +67,33 @@ TEST_P(TerrainShapeTest, SkipsOnlyBoxesNoTriangleReaches) {
     EXPECT_FALSE(shape.Misses(btVector3(2, 40, 2), btVector3(1, 41, 1)));
 }
 
+bool SameBits(const btVector3& a, const btVector3& b) { return a.x() == b.x() && a.y() == b.y() && a.z() == b.z(); }
+
+// The bounds the shape keeps are the library's for whatever pose is asked, asked again or in
+// turn, and follow the shape's scaling and margin when they change.
+TEST(TerrainShapeBoundsTest, AreTheLibrarysForEachPoseScaleAndMargin) {
+    constexpr int kRes = 17;
+    std::vector<float> heights(kRes * kRes);
+    for (size_t i = 0; i < heights.size(); ++i) heights[i] = static_cast<float>(i % 7);
+    TerrainShape shape(kRes, heights.data(), 6.0f);
+    const btTransform poses[] = {btTransform::getIdentity(), btTransform(btQuaternion::getIdentity(), btVector3(50, -2, 80)),
+                                 btTransform(btQuaternion(btVector3(0, 1, 0), 0.7f), btVector3(50, -2, 80))};
+    // Each pose asked twice running, starting with the one the last round ended on.
+    auto expectLibrarys = [&](const char* when) {
+        for (int k : {2, 2, 0, 0, 1, 1, 2, 2}) {
+            btVector3 lo, hi, libLo, libHi;
+            shape.getAabb(poses[k], lo, hi);
+            shape.btHeightfieldTerrainShape::getAabb(poses[k], libLo, libHi);
+            EXPECT_TRUE(SameBits(lo, libLo) && SameBits(hi, libHi)) << when << ", pose " << k;
+        }
+    };
+    expectLibrarys("as made");
+    shape.setLocalScaling(btVector3(7.8125f, 1, 3));
+    expectLibrarys("scaled");
+    shape.setMargin(0.3f);
+    expectLibrarys("with a wider margin");
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, TerrainShapeTest,
                          ::testing::Values(TerrainShapeCase{"Unit", {1, 1, 1}}, TerrainShapeCase{"Wide", {7.8125f, 1, 7.8125f}},
                                            TerrainShapeCase{"Uneven", {0.5f, 1, 3.25f}}),
