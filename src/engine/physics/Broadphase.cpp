@@ -19,6 +19,8 @@ constexpr int kMaxForgotten = 64;
 // How far past a mover's box its near list reaches, each way: a car at speed crosses it in a
 // dozen steps or so; a wider reach would make every search test more boxes.
 constexpr float kNearReach = 8.0f;
+// Searches after which a near list nobody has read is taken as left behind.
+constexpr uint64_t kNearStale = 1024;
 
 // Lists grow with room to spare, so that a grid built again over a few more leaves than before
 // does not reach the heap in the middle of a step.
@@ -82,8 +84,8 @@ void FixedGridBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& 
 }
 
 void FixedGridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    const auto id = static_cast<size_t>(proxy->m_uniqueId);
-    if (id < near_.size()) near_[id].proxy = nullptr;
+    for (Near& near : near_)
+        if (near.proxy == proxy) near = Near();
     const int fixedLeaves = m_sets[1].m_leaves;
     const Shape shape = FixedShape();
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
@@ -197,16 +199,14 @@ void FixedGridBroadphase::Rebuild() {
     });
 }
 
-void FixedGridBroadphase::Gather(Near& near, const btDbvtVolume& region) {
-    near.items.clear();
-    near.region = region;
-    near.built = built_;
+template <class F>
+void FixedGridBroadphase::ForOverlapping(const btDbvtVolume& region, F f) {
     if (++query_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         query_ = 1;
     }
     auto test = [&](uint32_t n) {
-        if (items_[n].live && Intersect(items_[n].volume, region)) near.items.push_back(n);
+        if (items_[n].live && Intersect(items_[n].volume, region)) f(n);
     };
     // Items too large for the cells are in none of them: no stamp is needed to take them once.
     auto visit = [&](uint32_t n) {
@@ -223,23 +223,57 @@ void FixedGridBroadphase::Gather(Near& near, const btDbvtVolume& region) {
     }
 }
 
+FixedGridBroadphase::Near* FixedGridBroadphase::NearOf(const btDbvtProxy* proxy) {
+    // A mover's home slot by its id first: with a few dozen movers most are found there at once.
+    Near& home = near_[static_cast<size_t>(proxy->m_uniqueId) % kNearSlots];
+    if (home.proxy == proxy) return &home;
+    Near* oldest = &home;
+    for (Near& near : near_) {
+        if (near.proxy == proxy) return &near;
+        if (near.used < oldest->used) oldest = &near;
+    }
+    // A new mover takes its home slot or else the least recently read one, but only a slot that
+    // is free or has gone unread for a while: with more movers than slots, those that have one
+    // keep it and the others search the grid itself.
+    auto free = [&](const Near& n) { return n.proxy == nullptr || nearClock_ - n.used > kNearStale; };
+    Near* taken = free(home) ? &home : free(*oldest) ? oldest : nullptr;
+    if (taken) *taken = Near();
+    return taken;
+}
+
 bool FixedGridBroadphase::CollideFixed(btDbvtProxy* proxy) {
     if (!valid_) Rebuild();
     const btDbvtVolume& q = proxy->leaf->volume;
     if (walkOnly_ || !IsNumber(q)) return false;
-    const auto id = static_cast<size_t>(proxy->m_uniqueId);
-    if (id >= near_.size()) near_.resize(std::max(id + 1, near_.size() + near_.size() / 2));
-    Near& near = near_[id];
-    if (near.proxy == proxy && near.built == built_ && near.region.Contain(q)) {
-        ++nearSearches_;
-    } else {
-        near.proxy = proxy;
-        const btVector3 reach(kNearReach, kNearReach, kNearReach);
-        Gather(near, btDbvtVolume::FromMM(q.Mins() - reach, q.Maxs() + reach));
+    ++nearClock_;
+    Near* near = NearOf(proxy);
+    uint32_t* const slot = near ? nearItems_.data() + static_cast<size_t>(near - near_.data()) * kNearRoom : nullptr;
+    if (near) {
+        near->used = nearClock_;
+        if (near->proxy == proxy && near->built == built_ && near->region.Contain(q)) {
+            ++nearSearches_;
+        } else {
+            near->proxy = proxy;
+            near->built = built_;
+            const btVector3 reach(kNearReach, kNearReach, kNearReach);
+            near->region = btDbvtVolume::FromMM(q.Mins() - reach, q.Maxs() + reach);
+            near->count = 0;
+            ForOverlapping(near->region, [&](uint32_t n) {
+                if (near->count < kNearRoom) slot[near->count] = n;
+                ++near->count;
+            });
+            near->count = std::min<uint32_t>(near->count, kNearRoom + 1);
+        }
     }
     found_.clear();
-    for (uint32_t n : near.items)
-        if (items_[n].live && Intersect(items_[n].volume, q)) found_.push_back({{0, 0}, items_[n].leaf, n});
+    auto take = [&](uint32_t n) { found_.push_back({{0, 0}, items_[n].leaf, n}); };
+    if (near && near->count <= kNearRoom) {
+        for (uint32_t k = 0; k < near->count; ++k)
+            if (const uint32_t n = slot[k]; items_[n].live && Intersect(items_[n].volume, q)) take(n);
+    } else {
+        // No slot, or more near it than a slot holds: the grid itself, in the order it gives them.
+        ForOverlapping(q, take);
+    }
     if (found_.size() > 1) {
         // The walk's order: at the first level where two paths part, the second child's comes first.
         // An item's path is worked out once for each shape of the tree.

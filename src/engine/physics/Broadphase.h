@@ -24,6 +24,7 @@ namespace rc::physics_detail {
 // it are tested by every search, until there are enough of either to build the grid again.
 class FixedGridBroadphase final : public btDbvtBroadphase {
 public:
+    FixedGridBroadphase() : near_(kNearSlots), nearItems_(kNearSlots * kNearRoom) {}
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
@@ -48,12 +49,17 @@ private:
     // While the mover's box stays inside the region, the boxes it overlaps are among them (a box
     // overlapping a smaller one overlaps the larger), so a search tests only those. Items that
     // leave the tree are struck off the grid's list, which the search reads; a new item or a grid
-    // built again makes every near list out of date (`built`).
+    // built again makes every near list out of date (`built`). The lists live in a fixed pool of
+    // slots made with the broadphase (kNearSlots of kNearRoom items each), so that movers coming
+    // and going never reach the heap: a mover that finds no free slot, and a region holding more
+    // items than a slot's room, is searched through the grid instead.
+    static constexpr size_t kNearSlots = 48, kNearRoom = 192;
     struct Near {
         const btDbvtProxy* proxy = nullptr;
         uint64_t built = 0;
+        uint64_t used = 0;   // the search that last read it
         btDbvtVolume region;
-        std::vector<uint32_t> items;
+        uint32_t count = 0;  // items in the slot's room, or kNearRoom + 1 when they did not fit
     };
     struct Found {
         uint64_t key[2];  // the leaf's path from the root, walked first smallest
@@ -64,8 +70,11 @@ private:
     // that tree would. False when it cannot tell (the caller walks the tree itself).
     bool CollideFixed(btDbvtProxy* proxy);
     void Rebuild();
-    // Fills `near` with the live items whose boxes overlap `region`.
-    void Gather(Near& near, const btDbvtVolume& region);
+    // Calls f(item) once for each live item whose box overlaps `region`.
+    template <class F>
+    void ForOverlapping(const btDbvtVolume& region, F f);
+    // The near list of `proxy`: its own slot, else a free or long unread one, else none.
+    Near* NearOf(const btDbvtProxy* proxy);
     // `proxy` has left the fixed tree.
     void Forget(const btDbvtProxy* proxy);
     void Process(const btDbvtNode* fixedLeaf, const btDbvtNode* leaf);
@@ -95,7 +104,9 @@ private:
     uint32_t query_ = 0;
     uint64_t built_ = 1;            // bumped whenever the items change other than by striking off
     uint64_t shape_ = 1;            // bumped whenever the fixed tree may have changed its shape
-    std::vector<Near> near_;        // by proxy id
+    std::vector<Near> near_;            // kNearSlots slots
+    std::vector<uint32_t> nearItems_;   // slot k's items from k * kNearRoom
+    uint64_t nearClock_ = 0;
     long gridSearches_ = 0, nearSearches_ = 0;
 };
 

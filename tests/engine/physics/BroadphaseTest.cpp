@@ -145,7 +145,11 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BroadphaseTest,
                                            Scene{"Traffic", 400, 12, 800, 0.4f, 600, 7, 11, 29, 0.6f},
                                            Scene{"Quiet", 200, 4, 600, 1.5f, 200, 0, 0, 0, 0.4f},
                                            Scene{"Busy", 150, 30, 400, 1.5f, 300, 1, 2, 3, 0.0f},
-                                           Scene{"FewStatics", 3, 6, 60, 1.5f, 200, 2, 1, 0, 0.2f}),
+                                           Scene{"FewStatics", 3, 6, 60, 1.5f, 200, 2, 1, 0, 0.2f},
+                                           // More movers than near lists: they take each other's.
+                                           Scene{"ManyMovers", 300, 70, 700, 0.5f, 200, 5, 7, 13, 0.2f},
+                                           // More statics near a mover than its list holds.
+                                           Scene{"Crowded", 1200, 6, 160, 0.5f, 150, 3, 5, 11, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
