@@ -75,6 +75,8 @@ public:
     float steerAngle = 0.0f;
 
     bool isGrounded() const { return grounded_; }
+    // Metres the suspension is pushed in, as of the last step: 0 fully extended .. suspensionDistance.
+    float compression() const { return compression_; }
     // Revolutions per minute, positive rolling forward.
     float rpm() const;
     // Share of the body's mass this wheel carries.

@@ -77,6 +77,11 @@ TEST_F(WheelTest, CarSettlesAtItsRideHeightWithoutJitter) {
         Quaternion q;
         w->GetWorldPose(p, q);
         EXPECT_NEAR(p.y, 0.35f, 0.02f);
+        // Resting at half its travel, and the pose's centre is the mount less the travel left.
+        EXPECT_NEAR(w->compression(), 0.15f, 0.02f);
+        const Vector3 up = w->transform()->up();
+        const Vector3 centre = w->transform()->TransformPoint(w->center) - up * (w->suspensionDistance - w->compression());
+        EXPECT_EQ(p, centre);
     }
 }
 
@@ -163,6 +168,7 @@ TEST_F(WheelTest, WheelsSpinUpInTheAirAndAreNotGrounded) {
     Quaternion q;
     car.wheels[0]->GetWorldPose(p, q);
     EXPECT_NEAR(p.y, 50 - 0.1f - 0.3f, 1e-3f);  // hangs at full extension
+    EXPECT_EQ(car.wheels[0]->compression(), 0.0f);
 }
 
 }  // namespace
