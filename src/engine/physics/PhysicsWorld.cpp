@@ -266,7 +266,8 @@ void PhysicsWorld::Impl::RebuildWatchLists() {
         if (!w.collider) continue;
         const auto slot = static_cast<uint32_t>(i);
         if (w.standalone && w.follower) followerWatches.push_back(slot);
-        else if (w.kind == Collider::Kind::Box && w.collider->kind() == Collider::Kind::Box) boxWatches.push_back(slot);
+        else if (w.kind == Collider::Kind::Box && w.collider->kind() == Collider::Kind::Box && w.scaleCurrent && w.restEqual)
+            boxWatches.push_back({static_cast<const BoxCollider*>(w.collider), slot, w.trigger, w.center, w.size});
         else otherWatches.push_back(slot);
     }
     watchSuspects.reserve(watches.size());
@@ -856,6 +857,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
         // (The epoch also moves with every parent link, after which a pose is set again.)
         watchedScaleEpoch = Transform::scaleEpoch();
         for (ColliderWatch& w : watches) w.scaleCurrent = false;
+        watchListsDirty = true;
     }
     // Nothing in this pass adds a collider, so the arrays stay where they are.
     ColliderWatch* const watched = watches.data();
@@ -874,6 +876,7 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
             ce.scale = c.transform()->lossyScale();
             w.scaleCurrent = true;
             w.restEqual = RestEqual(ce);
+            watchListsDirty = true;
         }
         const GameObject& go = *w.object;
         if (!w.restEqual || !ShapeFieldsEqual(c, w)) {
@@ -924,12 +927,9 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
         if (watchListsDirty) RebuildWatchLists();
         std::vector<uint32_t>& suspects = watchSuspects;
         suspects.clear();
-        for (const uint32_t i : boxWatches) {
-            const ColliderWatch& w = watched[i];
-            const auto& b = static_cast<const BoxCollider&>(*w.collider);
-            if (!(b.isTrigger == w.trigger && w.scaleCurrent && w.restEqual && SameBits(b.center, w.center) &&
-                  SameBits(b.size, w.size)))
-                suspects.push_back(i);
+        for (const BoxWatch& w : boxWatches) {
+            const BoxCollider& b = *w.collider;
+            if (!(b.isTrigger == w.trigger && SameBits(b.center, w.center) && SameBits(b.size, w.size))) suspects.push_back(w.slot);
         }
         for (const uint32_t i : otherWatches) {
             const ColliderWatch& w = watched[i];

@@ -352,8 +352,17 @@ struct PhysicsWorld::Impl {
     uint64_t watchedPoseEpoch = ~0ull;   // Transform::watchedEpoch() as of the last step's checks
     uint64_t watchedLayerEpoch = ~0ull;  // GameObject::layerEpoch() as of the last step's checks
     // The live watches by the check a quiet step gives them (see PrepareStep), in slot order, made
-    // again after any watch has changed.
-    std::vector<uint32_t> boxWatches, otherWatches, followerWatches;
+    // again after any watch has changed. A box's is a copy of what its check reads, packed, for
+    // boxes whose scale and other values are as their watch holds them (the rest take the
+    // general check).
+    struct BoxWatch {
+        const BoxCollider* collider;
+        uint32_t slot;
+        bool trigger;
+        Vector3 center, size;
+    };
+    std::vector<BoxWatch> boxWatches;
+    std::vector<uint32_t> otherWatches, followerWatches;
     std::vector<uint32_t> watchSuspects;  // a quiet step's watches that take the full check
     bool watchListsDirty = true;
     // Entries of removed colliders, cleared and kept for the next ones: objects shown and hidden
