@@ -15,6 +15,28 @@ namespace rc::physics_detail {
 
 namespace {
 
+// One part of a mesh, its arrays as the mesh hands them out.
+struct MeshPart {
+    MeshPart(const btStridingMeshInterface& mesh, int part) {
+        mesh.getLockedReadOnlyVertexIndexBase(&vertices, numVertices, vertexType, vertexStride, &indices, indexStride,
+                                              numFaces, indexType, part);
+        mesh.unLockReadOnlyVertexBase(part);
+    }
+    // Float vertices with 32- or 16-bit indices: what these readers take.
+    bool Plain() const { return vertexType == PHY_FLOAT && (indexType == PHY_INTEGER || indexType == PHY_SHORT); }
+    // Corner k of triangle t, as x, y, z.
+    const float* Corner(int t, int k) const {
+        const unsigned char* tri = indices + static_cast<size_t>(t) * static_cast<size_t>(indexStride);
+        const unsigned int v = indexType == PHY_INTEGER ? reinterpret_cast<const unsigned int*>(tri)[k]
+                                                        : reinterpret_cast<const unsigned short*>(tri)[k];
+        return reinterpret_cast<const float*>(vertices + static_cast<size_t>(v) * static_cast<size_t>(vertexStride));
+    }
+    const unsigned char* vertices = nullptr;
+    const unsigned char* indices = nullptr;
+    int numVertices = 0, vertexStride = 0, indexStride = 0, numFaces = 0;
+    PHY_ScalarType vertexType = PHY_FLOAT, indexType = PHY_INTEGER;
+};
+
 // The library's triangle walk, for meshes ReadLeaves does not read.
 struct LeafMaker final : btInternalTriangleIndexCallback {
     explicit LeafMaker(std::function<void(const btVector3*, int, int)> add) : add_(std::move(add)) {}
@@ -71,33 +93,19 @@ bool MeshTree::ReadLeaves(const btStridingMeshInterface& mesh) {
     if (typeid(mesh) != typeid(btTriangleIndexVertexArray)) return false;
     size_t triangles = 0;
     for (int p = 0; p < mesh.getNumSubParts(); ++p) {
-        const unsigned char *vertexBase, *indexBase;
-        int numVertices, vertexStride, indexStride, numFaces;
-        PHY_ScalarType vertexType, indexType;
-        mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, numVertices, vertexType, vertexStride, &indexBase,
-                                              indexStride, numFaces, indexType, p);
-        mesh.unLockReadOnlyVertexBase(p);
-        if (vertexType != PHY_FLOAT || (indexType != PHY_INTEGER && indexType != PHY_SHORT)) return false;
-        triangles += static_cast<size_t>(std::max(numFaces, 0));
+        const MeshPart part(mesh, p);
+        if (!part.Plain()) return false;
+        triangles += static_cast<size_t>(std::max(part.numFaces, 0));
     }
     leaves_.reserve(triangles);
     // The walk's reads: each corner scaled by the mesh's scaling, triangle by triangle, part by part.
     const btVector3 scaling = mesh.getScaling();
     btVector3 triangle[3];
     for (int p = 0; p < mesh.getNumSubParts(); ++p) {
-        const unsigned char *vertexBase, *indexBase;
-        int numVertices, vertexStride, indexStride, numFaces;
-        PHY_ScalarType vertexType, indexType;
-        mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, numVertices, vertexType, vertexStride, &indexBase,
-                                              indexStride, numFaces, indexType, p);
-        mesh.unLockReadOnlyVertexBase(p);
-        for (int t = 0; t < numFaces; ++t) {
-            const unsigned char* tri = indexBase + t * indexStride;
+        const MeshPart part(mesh, p);
+        for (int t = 0; t < part.numFaces; ++t) {
             for (int k = 0; k < 3; ++k) {
-                const unsigned int v = indexType == PHY_INTEGER ? reinterpret_cast<const unsigned int*>(tri)[k]
-                                                                : reinterpret_cast<const unsigned short*>(tri)[k];
-                const auto* xyz =
-                    reinterpret_cast<const float*>(vertexBase + v * static_cast<unsigned int>(vertexStride));
+                const float* xyz = part.Corner(t, k);
                 triangle[k].setValue(xyz[0] * scaling.getX(), xyz[1] * scaling.getY(), xyz[2] * scaling.getZ());
             }
             AddLeaf(triangle, p, t);
@@ -210,20 +218,11 @@ bool UnitMeshBounds(const btStridingMeshInterface& mesh, btVector3& aabbMin, btV
     Mask finite = Mask{} - 1;
     bool any = false;
     for (int p = 0; p < mesh.getNumSubParts(); ++p) {
-        const unsigned char *vertexBase, *indexBase;
-        int numVertices, vertexStride, indexStride, numFaces;
-        PHY_ScalarType vertexType, indexType;
-        mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, numVertices, vertexType, vertexStride, &indexBase,
-                                              indexStride, numFaces, indexType, p);
-        mesh.unLockReadOnlyVertexBase(p);
-        if (vertexType != PHY_FLOAT || (indexType != PHY_INTEGER && indexType != PHY_SHORT)) return false;
-        for (int t = 0; t < numFaces; ++t) {
-            const unsigned char* tri = indexBase + static_cast<size_t>(t) * static_cast<size_t>(indexStride);
+        const MeshPart part(mesh, p);
+        if (!part.Plain()) return false;
+        for (int t = 0; t < part.numFaces; ++t) {
             for (int k = 0; k < 3; ++k) {
-                const unsigned int v = indexType == PHY_INTEGER ? reinterpret_cast<const unsigned int*>(tri)[k]
-                                                                : reinterpret_cast<const unsigned short*>(tri)[k];
-                const auto* xyz = reinterpret_cast<const float*>(vertexBase + static_cast<size_t>(v) *
-                                                                                  static_cast<size_t>(vertexStride));
+                const float* xyz = part.Corner(t, k);
                 const Lanes c{xyz[0], xyz[1], xyz[2], 0.0f};
                 finite &= reinterpret_cast<Lanes>(reinterpret_cast<Mask>(c) & 0x7fffffff) < BT_LARGE_FLOAT;  // |c|
                 hi = c > hi ? c : hi;
