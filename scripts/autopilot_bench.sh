@@ -7,12 +7,12 @@
 #     marker included) over the process's wall time, start-up and shutdown included;
 #   - missions alone: the missions' time over the wall time of the same span, from each
 #     mission's go button to its result (no start-up, no drive to the marker).
-#   scripts/autopilot_bench.sh [RUNS]     (default 3 runs of the race; the best counts)
+#   scripts/autopilot_bench.sh [RUNS]     (default 5 runs of the race; the best counts)
 # It runs on one core, by default the last one (core 0 also takes the machine's interrupts);
 # BENCH_CPU=N picks another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs="${1:-3}"
+runs="${1:-5}"
 scripts/setup.sh
 scripts/build.sh release
 out=build/autopilot-bench
