@@ -259,6 +259,7 @@ void PhysicsWorld::Impl::CloseHoles() {
 void PhysicsWorld::Impl::RebuildWatchLists() {
     watchListsDirty = false;
     boxWatches.clear();
+    meshWatches.clear();
     otherWatches.clear();
     followerWatches.clear();
     for (size_t i = 0; i < watches.size(); ++i) {
@@ -268,6 +269,10 @@ void PhysicsWorld::Impl::RebuildWatchLists() {
         if (w.standalone && w.follower) followerWatches.push_back(slot);
         else if (w.kind == Collider::Kind::Box && w.collider->kind() == Collider::Kind::Box && w.scaleCurrent && w.restEqual)
             boxWatches.push_back({static_cast<const BoxCollider*>(w.collider), slot, w.trigger, w.center, w.size});
+        else if (w.kind == Collider::Kind::Mesh && w.collider->kind() == Collider::Kind::Mesh && w.scaleCurrent &&
+                 w.restEqual && w.samples.data)
+            meshWatches.push_back({static_cast<const MeshCollider*>(w.collider), static_cast<const Mesh*>(w.samples.data),
+                                   w.samples.dataSize, w.revision, slot, w.trigger});
         else otherWatches.push_back(slot);
     }
     watchSuspects.reserve(watches.size());
@@ -930,6 +935,13 @@ void PhysicsWorld::Impl::PrepareStep(bool stepping) {
         for (const BoxWatch& w : boxWatches) {
             const BoxCollider& b = *w.collider;
             if (!(b.isTrigger == w.trigger && SameBits(b.center, w.center) && SameBits(b.size, w.size))) suspects.push_back(w.slot);
+        }
+        for (const MeshWatch& w : meshWatches) {
+            const MeshCollider& m = *w.collider;
+            const Mesh* mesh = w.mesh;
+            if (!(m.isTrigger == w.trigger && m.sharedMesh.get() == mesh &&
+                  mesh->triangles.size() + (mesh->vertices.size() << 32) == w.dataSize && mesh->version == w.revision))
+                suspects.push_back(w.slot);
         }
         for (const uint32_t i : otherWatches) {
             const ColliderWatch& w = watched[i];

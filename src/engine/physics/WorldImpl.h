@@ -352,9 +352,9 @@ struct PhysicsWorld::Impl {
     uint64_t watchedPoseEpoch = ~0ull;   // Transform::watchedEpoch() as of the last step's checks
     uint64_t watchedLayerEpoch = ~0ull;  // GameObject::layerEpoch() as of the last step's checks
     // The live watches by the check a quiet step gives them (see PrepareStep), in slot order, made
-    // again after any watch has changed. A box's is a copy of what its check reads, packed, for
-    // boxes whose scale and other values are as their watch holds them (the rest take the
-    // general check).
+    // again after any watch has changed. A box's or a mesh's is a copy of what its check reads,
+    // packed, for those whose scale and other values are as their watch holds them (the rest take
+    // the general check).
     struct BoxWatch {
         const BoxCollider* collider;
         uint32_t slot;
@@ -362,6 +362,16 @@ struct PhysicsWorld::Impl {
         Vector3 center, size;
     };
     std::vector<BoxWatch> boxWatches;
+    // A mesh collider's likewise, for one with a mesh: the mesh and its sizes and version as watched.
+    struct MeshWatch {
+        const MeshCollider* collider;
+        const Mesh* mesh;
+        uint64_t dataSize;
+        uint32_t revision;
+        uint32_t slot;
+        bool trigger;
+    };
+    std::vector<MeshWatch> meshWatches;
     std::vector<uint32_t> otherWatches, followerWatches;
     std::vector<uint32_t> watchSuspects;  // a quiet step's watches that take the full check
     bool watchListsDirty = true;
