@@ -327,70 +327,19 @@ void BuildGallery(const WorldMap& map, const Road& road, size_t from, size_t to,
     MeshObject("Tunnel portals", g, portal.mesh, kLayerLarge);
 }
 
-// Where a road's carriageway can reach, a run of its segments at a time: the run's samples'
-// bounds widened by the road's half width. A point outside them lies outside each of the run's
-// segments' bounds so widened, which is where OnOtherCarriageway looks first, so none of them can
-// be under it.
-struct Reach {
-    const Road* road;
-    float x0, x1, z0, z1;
-    bool Holds(float x, float z) const { return !(x < x0 || x > x1 || z < z0 || z > z1); }
-};
-
-std::vector<Reach> Reaches(const WorldMap& map) {
-    constexpr size_t kRun = 8;  // segments a reach
-    std::vector<Reach> reaches;
-    for (const Road& r : map.roads())
-        for (size_t first = 0; first + 1 < r.samples.size(); first += kRun) {
-            const size_t last = std::min(first + kRun, r.samples.size() - 1);
-            float x0 = r.samples[first].position.x, x1 = x0, z0 = r.samples[first].position.z, z1 = z0;
-            for (size_t i = first + 1; i <= last; ++i) {
-                const Vector3& p = r.samples[i].position;
-                x0 = std::min(x0, p.x);
-                x1 = std::max(x1, p.x);
-                z0 = std::min(z0, p.z);
-                z1 = std::max(z1, p.z);
-            }
-            const float w = r.halfWidth;
-            reaches.push_back({&r, x0 - w, x1 + w, z0 - w, z1 + w});
-        }
-    return reaches;
-}
-
 // Per segment of a raised strip: whether it is dropped to the road's level because another road's
 // carriageway runs over it (the highway meets the town wider than its streets), as a dropped kerb
-// at a driveway. Raised, it would stand in that road's lanes. Only points within another road's
-// reach are looked up, among the roads whose reach meets the strip's bounds at all.
-std::vector<bool> DroppedSegments(const WorldMap& map, const std::vector<Reach>& reaches, const Road& road,
-                                  const Strip& st) {
+// at a driveway. Raised, it would stand in that road's lanes.
+std::vector<bool> DroppedSegments(const WorldMap& map, const Road& road, const Strip& st) {
     std::vector<bool> dropped(road.samples.size(), false);
-    std::vector<Vector3> points;
-    points.reserve(road.samples.size() * 6);
     for (size_t i = 0; i + 1 < road.samples.size(); ++i) {
         const RoadSample& a = road.samples[i];
         for (const float t : {0.0f, 1.0f})
-            for (const float f : {0.05f, 0.5f, 0.95f})
-                points.push_back(Vector3::Lerp(a.position, road.samples[i + 1].position, t) +
-                                 Right(a) * Mathf::Lerp(st.lo, st.hi, f));
-    }
-    if (points.empty()) return dropped;
-    float x0 = points[0].x, x1 = x0, z0 = points[0].z, z1 = z0;
-    for (const Vector3& q : points) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        z0 = std::min(z0, q.z);
-        z1 = std::max(z1, q.z);
-    }
-    std::vector<const Reach*> near;
-    for (const Reach& r : reaches)
-        if (r.road != &road && !(x1 < r.x0 || x0 > r.x1 || z1 < r.z0 || z0 > r.z1)) near.push_back(&r);
-    for (size_t k = 0; k < points.size(); ++k) {
-        const size_t i = k / 6;
-        if (dropped[i]) continue;
-        const Vector3& q = points[k];
-        if (std::any_of(near.begin(), near.end(), [&](const Reach* r) { return r->Holds(q.x, q.z); }) &&
-            map.OnOtherCarriageway(q.x, q.z, &road))
-            dropped[i] = true;
+            for (const float f : {0.05f, 0.5f, 0.95f}) {
+                const Vector3 q = Vector3::Lerp(a.position, road.samples[i + 1].position, t) +
+                                  Right(a) * Mathf::Lerp(st.lo, st.hi, f);
+                if (map.OnOtherCarriageway(q.x, q.z, &road)) dropped[i] = true;
+            }
     }
     return dropped;
 }
@@ -402,13 +351,12 @@ void BuildRoads(const WorldMap& map, GameObject* root) {
     const bool drawn = !Application::isBatchMode;
     GameObject* roads = GameObject::Create("Roads", root);
     int bridges = 0;
-    const std::vector<Reach> reaches = Reaches(map);
     for (const Road& road : map.roads()) {
         const std::vector<Strip> strips = CrossSection(road);
         const size_t n = road.samples.size();
         std::vector<std::vector<bool>> dropped(strips.size());
         for (size_t k = 0; k < strips.size(); ++k)
-            if (strips[k].lift > 0) dropped[k] = DroppedSegments(map, reaches, road, strips[k]);
+            if (strips[k].lift > 0) dropped[k] = DroppedSegments(map, road, strips[k]);
         const auto isDropped = [&](size_t k, size_t i) { return !dropped[k].empty() && dropped[k][i]; };
         for (size_t from = 0, c = 0; from + 1 < n; from += kChunkSamples, ++c) {
             const size_t to = std::min(n - 1, from + kChunkSamples);

@@ -117,29 +117,40 @@ Quaternion Quaternion::RotateTowards(const Quaternion& from, const Quaternion& t
     return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 
-Vector3 Quaternion::eulerAngles() const {
-    // Inverse of Euler(): q = qy * qx * qz.
-    float sinx = 2.0f * (w * x - y * z);
-    sinx = Mathf::Clamp(sinx, -1.0f, 1.0f);
-    float ex, ey, ez;
-    if (std::fabs(sinx) > 0.99999f) {
-        ex = std::asin(sinx);
-        ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));
-        ez = 0.0f;
-    } else {
-        ex = std::asin(sinx);
-        ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
-        ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
-    }
-    auto wrap = [](float rad) {
-        float d = rad * Mathf::Rad2Deg;
-        d = std::fmod(d, 360.0f);
-        if (d < 0) d += 360.0f;
-        if (d >= 360.0f) d -= 360.0f;
-        return d;
-    };
-    return {wrap(ex), wrap(ey), wrap(ez)};
+namespace {
+
+// Inverse of Euler(): q = qy * qx * qz. The sine of the angle about x, clamped.
+float EulerSinX(const Quaternion& q) { return Mathf::Clamp(2.0f * (q.w * q.x - q.y * q.z), -1.0f, 1.0f); }
+
+bool EulerAtPole(float sinx) { return std::fabs(sinx) > 0.99999f; }
+
+// The angle about y in radians (at the poles, with the angle about z taken as 0).
+float EulerYRadians(const Quaternion& q, float sinx) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    return EulerAtPole(sinx) ? std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z))
+                             : std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
 }
+
+// Radians to degrees in [0, 360).
+float WrapDegrees(float rad) {
+    float d = rad * Mathf::Rad2Deg;
+    d = std::fmod(d, 360.0f);
+    if (d < 0) d += 360.0f;
+    if (d >= 360.0f) d -= 360.0f;
+    return d;
+}
+
+}  // namespace
+
+Vector3 Quaternion::eulerAngles() const {
+    const float sinx = EulerSinX(*this);
+    const float ex = std::asin(sinx);
+    const float ey = EulerYRadians(*this, sinx);
+    const float ez = EulerAtPole(sinx) ? 0.0f : std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
+    return {WrapDegrees(ex), WrapDegrees(ey), WrapDegrees(ez)};
+}
+
+float Quaternion::eulerAngleY() const { return WrapDegrees(EulerYRadians(*this, EulerSinX(*this))); }
 
 Matrix4x4 Matrix4x4::TRS(const Vector3& t, const Quaternion& r, const Vector3& s) {
     Matrix4x4 out;

@@ -144,6 +144,8 @@ struct Quaternion {
     Quaternion normalized() const;
     // Euler angles in degrees, each in [0, 360).
     Vector3 eulerAngles() const;
+    // eulerAngles().y alone (a heading), without working out the other two.
+    float eulerAngleY() const;
 
     Quaternion operator*(const Quaternion& o) const {
         return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,

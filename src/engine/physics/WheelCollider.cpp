@@ -48,7 +48,7 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     const Transform& t = *transform();
     const Quaternion r = t.rotation();
     const Vector3 up = r * Vector3::up();
-    position = t.TransformPoint(center) - up * (std::max(0.0f, suspensionDistance) - compression_);
+    position = CentreBelow(t.TransformPoint(center), up);
     rotation = r * Quaternion::AngleAxis(steerAngle, Vector3::up()) * Quaternion::AngleAxis(spinAngle_, Vector3::right());
 }
 

@@ -1,6 +1,8 @@
 // A ray-cast wheel: suspension spring and damper plus tyre forces, acting on its Rigidbody.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -77,6 +79,11 @@ public:
     bool isGrounded() const { return grounded_; }
     // Metres the suspension is pushed in, as of the last step: 0 fully extended .. suspensionDistance.
     float compression() const { return compression_; }
+    // The wheel's centre as GetWorldPose places it, from its mount point (the transform's point
+    // `center`) and the transform's up: the pose without its steered and spun rotation.
+    Vector3 CentreBelow(const Vector3& mount, const Vector3& up) const {
+        return mount - up * (std::max(0.0f, suspensionDistance) - compression_);
+    }
     // Revolutions per minute, positive rolling forward.
     float rpm() const;
     // Share of the body's mass this wheel carries.

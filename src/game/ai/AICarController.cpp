@@ -1,7 +1,6 @@
 #include "game/ai/AICarController.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -36,24 +35,6 @@ struct Ray {
 };
 // Wide, tight and side rays, each pair right then left: a hit on the right steers left.
 constexpr Ray kRays[6] = {{25, -0.5f}, {-25, 0.5f}, {7, -1}, {-7, 1}, {90, -1}, {-90, 1}};
-
-// Quaternion::AngleAxis(angle, axis) is the unit axis times the half angle's sine, and its cosine:
-// the sine and cosine of each ray's angle, taken once from AngleAxis about the (unit) world up,
-// rather than worked out again for every ray of every frame.
-struct RayTurn {
-    float s, c;
-};
-const std::array<RayTurn, 6>& RayTurns() {
-    static const std::array<RayTurn, 6> turns = [] {
-        std::array<RayTurn, 6> t{};
-        for (size_t i = 0; i < t.size(); ++i) {
-            const Quaternion q = Quaternion::AngleAxis(kRays[i].angle, Vector3::up());
-            t[i] = {q.y, q.w};
-        }
-        return t;
-    }();
-    return turns;
-}
 
 }  // namespace
 
@@ -207,7 +188,7 @@ void AICarController::Navigation() {
     const float dt = Time::deltaTime;
     Transform& me = *transform();
     const Vector3 pos = me.position();
-    const float yaw = Utils::Yaw(me.rotation());
+    const float yaw = me.rotation().eulerAngleY();
 
     if (_AIType == AIType::FollowWaypoints) {
         myParam2Point.calculParam(pos, currentCheckpointPos, yaw);
@@ -295,13 +276,10 @@ void AICarController::FixedRaycasts() {
     float sum = 0;
     bool any = false;
     RaycastHit hit;
-    const Vector3 axis = up.normalized();
-    const std::array<RayTurn, 6>& turns = RayTurns();
     for (int i = 0; i < 6; ++i) {
         const float length = lengths[i / 2];
         if (length <= 0) continue;
-        const RayTurn& r = turns[static_cast<size_t>(i)];
-        const Vector3 dir = Quaternion{axis.x * r.s, axis.y * r.s, axis.z * r.s, r.c} * forward;
+        const Vector3 dir = Quaternion::AngleAxis(kRays[i].angle, up) * forward;
         if (!Physics::Raycast(origin, dir, hit, length, obstacleLayers, QueryTriggerInteraction::Ignore)) continue;
         if (hit.collider->isTrigger || hit.collider->transform()->IsChildOf(&me)) continue;
         any = true;

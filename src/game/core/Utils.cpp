@@ -16,18 +16,6 @@
 
 namespace rc {
 
-float Utils::Yaw(const Quaternion& q) {
-    // As Quaternion::eulerAngles works out its y (q = qy * qx * qz), its branch at the poles too.
-    const float sinx = Mathf::Clamp(2.0f * (q.w * q.x - q.y * q.z), -1.0f, 1.0f);
-    const float ey = std::fabs(sinx) > 0.99999f
-                         ? std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z))
-                         : std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
-    float d = std::fmod(ey * Mathf::Rad2Deg, 360.0f);
-    if (d < 0) d += 360.0f;
-    if (d >= 360.0f) d -= 360.0f;
-    return d;
-}
-
 int Utils::MissionGetPosFromId(int id) {
     for (size_t i = 0; i < Config::AllMissions.size(); ++i)
         if (Config::AllMissions[i]->Id == id) return static_cast<int>(i);

@@ -34,9 +34,6 @@ public:
         if (angle < -180.0f) return angle + 360.0f;
         return angle;
     }
-    // q.eulerAngles().y, bit for bit, without the other two angles (an arcsine and an arctangent
-    // more, and their wraps): the heading that the game reads of a car every frame.
-    static float Yaw(const Quaternion& q);
     static float SmoothFollow(float current, float target, float smoothIncrease);
     static float DividedFollowStep(float current, float target, float InverseSpeed) {
         const float d = target - current;

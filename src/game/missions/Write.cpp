@@ -259,7 +259,7 @@ void Write::Update() {
     const GameObject* from = radarFrom.get();
     if (hasRadar && target && from) {
         myParam2Point.calculParam(from->transform().position(), target->transform().position(),
-                                  Utils::Yaw(from->transform().rotation()));
+                                  from->transform().rotation().eulerAngleY());
         if (radarAlert && Config::Step == Config::stepInGame) {
             // Facing away for over 2 s raises the alert; it fades 1.5 times as fast once back on track.
             const float a = std::fabs(myParam2Point.angleXZ);

@@ -68,7 +68,7 @@ void Ombre::Update() {
         const Vector3 target = grounded ? hit.normal : Vector3::up();
         const Vector3 up = Utils::SmoothVector(t.up(), target, 6).normalized();
         t.setRotation(Quaternion::FromToRotation(Vector3::up(), up) *
-                      Quaternion::AngleAxis(Utils::Yaw(transform()->localRotation()), Vector3::up()));
+                      Quaternion::AngleAxis(transform()->localRotation().eulerAngleY(), Vector3::up()));
     }
     if (MeshRenderer* m = material.get()) {
         newColor.a = Mathf::Lerp(0.9f, 0.3f, (grounded ? hit.distance : kMaxDrop) / kMaxDrop);

@@ -21,13 +21,12 @@ bool IsFront(int i) { return i == CarController::kFrontLeft || i == CarControlle
 bool IsRear(int i) { return !IsFront(i); }
 
 // How far the wheel hangs out of its travel: 1 fully extended (or in the air), 0 fully compressed.
-// `up` is the wheel's transform's up(), read only for a grounded wheel. The wheel's centre is
-// where GetWorldPose puts it (its mount point less `up` times the travel left), without the
-// steered and spun rotation that goes with it, and the mount point is walked up the tree once.
+// `up` is the wheel's transform's up(), read only for a grounded wheel. The mount point is
+// walked up the tree once, and the centre placed from it as GetWorldPose places it.
 float Extension(const WheelCollider& w, const Vector3& up) {
     if (!w.isGrounded() || w.suspensionDistance <= 0) return 1;
     const Vector3 mount = w.transform()->TransformPoint(w.center);
-    const Vector3 p = mount - up * (std::max(0.0f, w.suspensionDistance) - w.compression());
+    const Vector3 p = w.CentreBelow(mount, up);
     const float hang = Vector3::Dot(mount - p, up);
     return Mathf::Clamp01(hang / w.suspensionDistance);
 }
@@ -260,7 +259,7 @@ void CarController::Assists(float dt) {
     }
     isSliding = sliding;
 
-    const float yaw = t.eulerAngles().y;
+    const float yaw = t.rotation().eulerAngleY();
     if (grounded == 4) {
         // Carry part of each change of heading into the velocity: the car goes where it points
         // instead of sliding on like soap.

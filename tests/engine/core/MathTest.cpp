@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 
@@ -20,6 +23,22 @@ TEST(Math, EulerRoundTripsAndRotatesAxes) {
     ExpectNear(Quaternion::Euler(0, 0, 90) * Vector3::right(), Vector3::up());
     const Vector3 cases[] = {{10, 20, 30}, {0, 270, 0}, {350, 5, 0}, {45, 135, 300}};
     for (const Vector3& e : cases) ExpectNear(Quaternion::Euler(e).eulerAngles(), e, 1e-2f);
+}
+
+TEST(Math, EulerAngleYIsTheEulerAnglesYBitForBit) {
+    // Level and tilted headings either side of zero, rolled and pitched, upside down, nose
+    // straight up and down (the poles' branch), and rotations that are not quite unit.
+    const Quaternion cases[] = {
+        Quaternion::identity(),          Quaternion::Euler(0, 37, 0),      Quaternion::Euler(0, -37, 0),
+        Quaternion::Euler(0, 180, 0),    Quaternion::Euler(0, -179.99f, 0), Quaternion::Euler(12, 250, -8),
+        Quaternion::Euler(-30, 95, 170), Quaternion::Euler(0, 63, 180),    Quaternion::Euler(90, 40, 0),
+        Quaternion::Euler(-90, -140, 0), Quaternion::Euler(89.9f, 10, 5),  {0.1f, 0.7f, -0.05f, 0.72f},
+        {-0.3f, -0.2f, 0.6f, -0.7f},
+    };
+    for (const Quaternion& q : cases) {
+        const float want = q.eulerAngles().y, got = q.eulerAngleY();
+        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << q.x << " " << q.y << " " << q.z << " " << q.w;
+    }
 }
 
 TEST(Math, LookRotationFacesTheDirection) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -73,32 +71,6 @@ TEST_F(UtilsTest, AngleWrapsOnce) {
     const std::pair<float, float> cases[] = {{180, 180}, {181, -179}, {-180, -180}, {-181, 179},
                                              {90, 90},   {540, 180},  {-600, -240}, {359, -1}};
     for (auto [in, out] : cases) EXPECT_FLOAT_EQ(Utils::Angle180(in), out) << in;
-}
-
-TEST_F(UtilsTest, YawIsTheEulerAnglesYBitForBit) {
-    // Level and tilted headings either side of zero, rolled and pitched cars, a car on its roof,
-    // nose straight up and down (the poles' branch), and rotations that are not quite unit.
-    const Quaternion cases[] = {
-        Quaternion::identity(),
-        Quaternion::Euler(0, 37, 0),
-        Quaternion::Euler(0, -37, 0),
-        Quaternion::Euler(0, 180, 0),
-        Quaternion::Euler(0, -179.99f, 0),
-        Quaternion::Euler(12, 250, -8),
-        Quaternion::Euler(-30, 95, 170),
-        Quaternion::Euler(0, 63, 180),
-        Quaternion::Euler(90, 40, 0),
-        Quaternion::Euler(-90, -140, 0),
-        Quaternion::Euler(89.9f, 10, 5),
-        {0.1f, 0.7f, -0.05f, 0.72f},
-        {-0.3f, -0.2f, 0.6f, -0.7f},
-    };
-    for (const Quaternion& q : cases) {
-        const float want = q.eulerAngles().y;
-        const float got = Utils::Yaw(q);
-        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
-            << q.x << " " << q.y << " " << q.z << " " << q.w << ": " << got << " against " << want;
-    }
 }
 
 TEST_F(UtilsTest, SmoothFollowStepsWithoutOvershootAndJumpsAcrossZero) {
